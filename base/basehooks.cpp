@@ -1,0 +1,7 @@
+#include "base/basehooks.h"
+
+BaseHooks& basehooks()
+{
+    static BaseHooks hooks = {};
+    return hooks;
+}

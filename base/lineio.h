@@ -1,0 +1,13 @@
+// Line reader and writer for every text file of the system.
+#pragma once
+#include <cstdio>
+
+// Reads the next line, without its line end (LF, CR or CR LF), into buf:
+// at most n-1 characters, the rest of a longer line coming as the next line.
+// Ctrl-Z ends the file; a last line without a line end is returned. None,
+// with errnum -1, when the file ends before anything is read; n < 2 reads
+// nothing and gives none.
+char* readln(char* buf, int n, FILE* stream);
+
+// Writes the text and CR LF; none, with errnum -1, when a write fails.
+const char* writeln(const char* text, FILE* stream);

@@ -1,0 +1,474 @@
+#include "base/settings.h"
+
+#include "base/brkctx.h"
+#include "base/casetab.h"
+#include "base/errstate.h"
+#include "base/lineio.h"
+#include "base/qxlock.h"
+#include "base/qxprog.h"
+#include "base/xfile.h"
+#include "base/xmem.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int NAME_MAX_LEN = 127;
+constexpr int LINE_MAX_LEN = 254;
+constexpr size_t TABLE_SLOTS = 1024;
+constexpr size_t ENV_TEXT_MAX = 1100;
+
+struct CfgLines {
+    FILE* stream = nullptr;
+    bool have_table = false;
+    std::vector<char*> lines; // slots; nullptr is an empty slot; size() is the count
+    std::string path;
+    bool have_path = false;
+    bool named = false;
+    bool guard = false;
+};
+
+CfgLines cfg;
+
+struct LookupGuard {
+    LookupGuard() { cfg.guard = true; }
+    ~LookupGuard() { cfg.guard = false; }
+};
+
+bool is_prefixed(const char* name)
+{
+    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
+    if (!name[0] || !name[1])
+        return false;
+    char a = up(name[0]), b = up(name[1]);
+    return (a == 'Q' && b == 'X') || (a == 'Z' && b == 'R');
+}
+
+// Environment names match without regard to the case of A-Z.
+const char* env_lookup(const char* name)
+{
+    auto up = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; };
+    size_t n = std::strlen(name);
+    for (char** e = environ; e && *e; ++e) {
+        const char* t = *e;
+        size_t i = 0;
+        while (i < n && t[i] && t[i] != '=' && up(t[i]) == up(name[i]))
+            ++i;
+        if (i == n && t[i] == '=')
+            return t + n + 1;
+    }
+    return nullptr;
+}
+
+void close_stream()
+{
+    if (!cfg.stream)
+        return;
+    BrkContext section;
+    xfclose(cfg.stream);
+    cfg.stream = nullptr;
+}
+
+void new_table()
+{
+    cfg_free();
+    cfg.lines.reserve(TABLE_SLOTS);
+    cfg.have_table = true;
+}
+
+char* heap_copy(const char* text)
+{
+    size_t n = std::strlen(text);
+    char* p = static_cast<char*>(xmalloc(n + 1));
+    std::memcpy(p, text, n + 1);
+    return p;
+}
+
+// Reads one line as the line reader does (LF, CR, CR LF; Ctrl-Z ends the
+// file; a last line without a line end counts), keeping at most
+// LINE_MAX_LEN characters and dropping the rest of an overlong line, so its
+// tail can never pose as a setting of its own.
+bool read_config_line(FILE* f, std::string& line)
+{
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getc(f)) != EOF) {
+        any = true;
+        if (c == '\n')
+            return true;
+        if (c == '\r') {
+            int d = std::getc(f);
+            if (d != '\n' && d != EOF)
+                std::ungetc(d, f);
+            return true;
+        }
+        if (c == 0x1a) {
+            std::fseek(f, 0, SEEK_END);
+            return !line.empty();
+        }
+        if (line.size() < LINE_MAX_LEN)
+            line.push_back(static_cast<char>(c));
+    }
+    return any;
+}
+
+void strip_trailing_blanks(std::string& s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+}
+
+bool key_follows(const char* p)
+{
+    return *p == ' ' || *p == '\t' || *p == '=';
+}
+
+const char* name_rest(const char* name)
+{
+    return is_prefixed(name) ? name + 2 : name;
+}
+
+void set_syserr(const std::string& path)
+{
+    errfile_set(path.c_str());
+    errsub = -1;
+    errnum = -1;
+}
+
+void fix_path()
+{
+    if (cfg.have_path)
+        return;
+    const char* env = std::getenv("QXCONFIG");
+    if (!env)
+        env = std::getenv("ZRCONFIG");
+    if (env) {
+        cfg.path = env;
+        cfg.named = true;
+    } else {
+        cfg.path = std::string(progdir()) + "/zr/lib/config";
+    }
+    errfile_set(cfg.path.c_str());
+    cfg.have_path = true;
+}
+
+} // namespace
+
+const char* skip_blanks(const char* text)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return text;
+}
+
+const char* getsetting(const char* name)
+{
+    if (!name)
+        return nullptr;
+    char key[NAME_MAX_LEN + 1];
+    std::snprintf(key, sizeof key, "%s", name);
+    const char* value;
+    if (is_prefixed(key)) {
+        std::string qx = std::string("QX") + (key + 2);
+        std::string zr = std::string("ZR") + (key + 2);
+        value = env_lookup(qx.c_str());
+        if (!value)
+            value = env_lookup(zr.c_str());
+    } else {
+        upcase_n(key, static_cast<int>(std::strlen(key)));
+        value = env_lookup(key);
+    }
+    if (value)
+        return value;
+
+    if (cfg.guard)
+        return nullptr;
+    LookupGuard guard;
+    if (!cfg.have_table && cfg_open(0) != 0)
+        return nullptr;
+    int slot = cfg_find(key);
+    if (slot < 0)
+        return nullptr;
+    const char* eq = std::strchr(cfg.lines[slot], '=');
+    if (!eq) // a matching key without "=" carries no value
+        return nullptr;
+    return skip_blanks(eq + 1);
+}
+
+int getyesno(const char* name, int def)
+{
+    const char* v = getsetting(name);
+    if (!v)
+        return def;
+    return ustreq(v, "ON") || ustreq(v, "TRUE") || ustreq(v, "YES");
+}
+
+const char* getsetting_def(const char* name, const char* def)
+{
+    const char* v = getsetting(name);
+    return v ? v : def;
+}
+
+int getnumber(const char* name, int def)
+{
+    const char* v = getsetting(name);
+    if (!v)
+        return def;
+    unsigned long u = 0;
+    if (v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+        if (std::sscanf(v + 2, "%lx", &u) != 1)
+            u = 0;
+        return static_cast<int>(static_cast<uint32_t>(u));
+    }
+    if (v[0] == '0') {
+        if (std::sscanf(v, "%lo", &u) != 1)
+            u = 0;
+        return static_cast<int>(static_cast<uint32_t>(u));
+    }
+    const char* p = v;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool neg = false;
+    if (*p == '+' || *p == '-')
+        neg = *p++ == '-';
+    uint32_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        n = n * 10 + static_cast<uint32_t>(*p - '0');
+    return static_cast<int>(neg ? 0u - n : n);
+}
+
+int cfg_find(const char* name)
+{
+    if (!name)
+        return -1;
+    int n = static_cast<int>(std::strlen(name));
+    const char* rest = name_rest(name);
+    int rn = static_cast<int>(std::strlen(rest));
+    for (size_t i = 0; i < cfg.lines.size(); ++i) {
+        if (!cfg.lines[i])
+            continue;
+        const char* line = skip_blanks(cfg.lines[i]);
+        if (ustrncmp(line, name, n) == 0 && key_follows(line + n))
+            return static_cast<int>(i);
+        if (line[0] && line[1] && ustrncmp(line + 2, rest, rn) == 0 && key_follows(line + 2 + rn))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int cfg_readlines(int append, FILE* stream)
+{
+    if (!append || !cfg.have_table)
+        new_table();
+    std::string line;
+    int added = 0;
+    while (read_config_line(stream, line)) {
+        strip_trailing_blanks(line);
+        cfg.lines.push_back(heap_copy(line.c_str()));
+        ++added;
+    }
+    return added ? 0 : 1;
+}
+
+int cfg_read_default()
+{
+    std::string path = std::string(progdir()) + "/zr/lib/config";
+    errfile_set(path.c_str());
+    FILE* f = xfopen_text(path.c_str(), "r");
+    if (!f)
+        return 1;
+    int r = cfg_readlines(0, f);
+    BrkContext section;
+    xfclose(f);
+    return r;
+}
+
+int cfg_open(int update)
+{
+    fix_path();
+    close_stream();
+    FILE* f = xfopen_text(cfg.path.c_str(), update ? "r+" : "r");
+    if (!f && errno != ENOENT) {
+        set_syserr(cfg.path);
+        return -1;
+    }
+    if (f) {
+        std::rewind(f);
+        if (update) {
+            trylockfile(fileno(f));
+            cfg_readlines(0, f);
+            cfg.stream = f;
+            return 0;
+        }
+        int r = cfg_readlines(0, f);
+        bool failed = std::ferror(f);
+        int saved = errno;
+        cfg.stream = f;
+        close_stream();
+        if (failed) { // a file that opens but cannot be read, such as a directory
+            cfg_free();
+            errno = saved;
+            set_syserr(cfg.path);
+            return -1;
+        }
+        return r;
+    }
+    if (!update)
+        return cfg.named ? cfg_read_default() : 1;
+    f = xfopen_text(cfg.path.c_str(), "w+");
+    if (!f) {
+        set_syserr(cfg.path);
+        return -1;
+    }
+    new_table();
+    cfg.stream = f;
+    return 0;
+}
+
+int cfg_set(const char* name, const char* value)
+{
+    if (!cfg.have_table || !name)
+        return 1;
+    int slot = cfg_find(name);
+    if (slot >= 0) {
+        xfree(cfg.lines[slot]);
+        cfg.lines[slot] = nullptr;
+        if (!value)
+            return 0;
+    } else if (!value) {
+        return 1;
+    }
+    size_t size = std::strlen(name) + std::strlen(value) + 4;
+    char* text = static_cast<char*>(xmalloc(size));
+    std::snprintf(text, size, "%s = %s", name, value);
+    if (slot < 0) {
+        for (size_t i = 0; i < cfg.lines.size() && slot < 0; ++i)
+            if (!cfg.lines[i])
+                slot = static_cast<int>(i);
+    }
+    if (slot < 0) {
+        cfg.lines.push_back(text);
+    } else {
+        cfg.lines[slot] = text;
+    }
+    return 0;
+}
+
+// The file is rewritten through a temporary file renamed over it, so a
+// failed write never leaves a truncated configuration behind.
+int cfg_write()
+{
+    fix_path();
+    if (cfg.lines.empty()) {
+        bool had_stream = cfg.stream != nullptr;
+        close_stream();
+        if (had_stream)
+            std::remove(cfg.path.c_str());
+        return 1;
+    }
+    close_stream();
+    std::string tmp = cfg.path + ".XXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "w+") : nullptr;
+    if (!f) {
+        if (fd >= 0)
+            close(fd);
+        set_syserr(cfg.path);
+        return -1;
+    }
+    struct stat old;
+    if (stat(cfg.path.c_str(), &old) == 0)
+        fchmod(fd, old.st_mode & 07777);
+    else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    for (char* line : cfg.lines)
+        if (line)
+            writeln(line, f);
+    bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fd) == 0;
+    if (!ok || std::rename(tmp.c_str(), cfg.path.c_str()) != 0) {
+        int saved = errno;
+        std::fclose(f);
+        std::remove(tmp.c_str());
+        errno = saved;
+        set_syserr(cfg.path);
+        return -1;
+    }
+    ftab_add(fd, cfg.path.c_str());
+    cfg.stream = f;
+    return 0;
+}
+
+int cfg_close()
+{
+    close_stream();
+    return 0;
+}
+
+void cfg_free()
+{
+    for (char* line : cfg.lines)
+        xfree(line);
+    cfg.lines.clear();
+    cfg.have_table = false;
+}
+
+char** env_find(const char* name)
+{
+    if (!name)
+        return nullptr;
+    size_t n = std::strlen(name);
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, name, n) == 0 && (*e)[n] == '=')
+            return e;
+    return nullptr;
+}
+
+int env_count()
+{
+    int n = 0;
+    for (char** e = environ; e && *e; ++e)
+        ++n;
+    return n;
+}
+
+const char* env_set(const char* name, const char* value)
+{
+    if (!name || !value || std::strlen(name) + std::strlen(value) + 2 > ENV_TEXT_MAX) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    if (setenv(name, value, 1) != 0)
+        return nullptr;
+    char** slot = env_find(name);
+    return slot ? *slot : nullptr;
+}
+
+void env_unset(const char* name)
+{
+    if (name)
+        unsetenv(name);
+}
+
+void settings_reset_for_test()
+{
+    if (cfg.stream)
+        std::fclose(cfg.stream);
+    cfg.stream = nullptr;
+    cfg_free();
+    cfg = CfgLines{};
+}

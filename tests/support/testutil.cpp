@@ -1,0 +1,92 @@
+#include "support/testutil.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/dalvo-test-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const
+{
+    write_file(file(name), bytes);
+    return file(name);
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void make_dirs(const std::string& path) { std::filesystem::create_directories(path); }
+
+void EnvGuard::remember(const std::string& name)
+{
+    for (auto& s : saved_)
+        if (s.first == name)
+            return;
+    const char* v = std::getenv(name.c_str());
+    saved_.push_back({name, {v != nullptr, v ? v : ""}});
+}
+
+void EnvGuard::set(const std::string& name, const std::string& value)
+{
+    remember(name);
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
+void EnvGuard::unset(const std::string& name)
+{
+    remember(name);
+    unsetenv(name.c_str());
+}
+
+EnvGuard::~EnvGuard()
+{
+    for (auto& s : saved_) {
+        if (s.second.first)
+            setenv(s.first.c_str(), s.second.second.c_str(), 1);
+        else
+            unsetenv(s.first.c_str());
+    }
+}
+
+std::string run_output(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}

@@ -1,0 +1,39 @@
+// Small helpers shared by the unit tests: temporary directories, files, environment.
+#pragma once
+#include <string>
+#include <vector>
+
+// A fresh directory under TMPDIR, removed with its contents at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes bytes to a file of the directory; returns its path.
+    std::string write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+void make_dirs(const std::string& path);
+
+// Sets or unsets environment variables for one test and puts them back afterwards.
+class EnvGuard {
+public:
+    ~EnvGuard();
+    void set(const std::string& name, const std::string& value);
+    void unset(const std::string& name);
+
+private:
+    void remember(const std::string& name);
+    std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
+};
+
+// Runs a shell command and returns what it wrote on standard output.
+std::string run_output(const std::string& command);
