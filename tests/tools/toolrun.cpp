@@ -1,0 +1,129 @@
+#include "toolrun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/toolsXXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data()))
+        throw std::runtime_error("mkdtemp failed");
+    dir = buf.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const
+{
+    std::ofstream f(file(name), std::ios::binary);
+    f << bytes;
+}
+
+std::string TempDir::read(const std::string& name) const
+{
+    std::ifstream f(file(name), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool TempDir::exists(const std::string& name) const
+{
+    return std::filesystem::exists(file(name));
+}
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> childenv(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+        std::string var = *e;
+        bool replaced = false;
+        for (const std::string& x : extra)
+            replaced = replaced || var.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+        if (!replaced)
+            env.push_back(var);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+}
+
+RunResult runprog(const ChildRun& run)
+{
+    TempDir io;
+    io.write("stdin", run.input);
+    std::vector<std::string> args = {run.program};
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    std::vector<std::string> env = childenv(run.env);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string in = io.file("stdin");
+    std::string out = io.file("stdout");
+    std::string err = io.file("stderr");
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fi = open(in.c_str(), O_RDONLY);
+        int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fi < 0 || fo < 0 || fe < 0 || dup2(fi, 0) < 0 || dup2(fo, 1) < 0 || dup2(fe, 2) < 0)
+            _exit(126);
+        if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0)
+            _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return {-1, "", "fork failed"};
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return {code, slurp(out), slurp(err)};
+}
+
+void pyfixture(const std::string& json, const std::string& outpath)
+{
+    RunResult r = runprog({"/usr/bin/env", {"python3", TOOLS_TEST_DIR "/mkfixture.py", outpath}, {}, json, ""});
+    ASSERT_EQ(r.code, 0) << r.err;
+}
+
+std::string repeat(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; i++)
+        r += s;
+    return r;
+}

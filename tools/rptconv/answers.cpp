@@ -1,0 +1,98 @@
+#include "rptconv/answers.h"
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// One line of standard input without its line end; false at the end of input.
+bool readanswer(std::string& answer)
+{
+    answer.clear();
+    int c;
+    while ((c = getchar()) != EOF && c != '\n')
+        answer += static_cast<char>(c);
+    if (c == EOF && answer.empty())
+        return false;
+    if (!answer.empty() && answer.back() == '\r')
+        answer.pop_back();
+    return true;
+}
+
+// Writing the output over the input would empty it before it is read.
+bool samefile(const char* name, FILE* other)
+{
+    struct stat a;
+    struct stat b;
+    return stat(name, &a) == 0 && fstat(fileno(other), &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void prompt(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+}
+
+FILE* open_named(const char* name, const char* mode, FILE* notsame)
+{
+    if (notsame && samefile(name, notsame)) {
+        std::fprintf(stderr, "%s: Output file is the input file\n", name);
+        return nullptr;
+    }
+    FILE* f = std::fopen(name, mode);
+    if (!f)
+        std::perror(name);
+    return f;
+}
+
+FILE* ask_file(const char* text, const char* mode, FILE* notsame)
+{
+    std::string answer;
+    for (;;) {
+        prompt(text);
+        if (!readanswer(answer))
+            return nullptr;
+        if (answer.empty())
+            continue;
+        if (FILE* f = open_named(answer.c_str(), mode, notsame))
+            return f;
+    }
+}
+
+long ask_first()
+{
+    std::string answer;
+    for (;;) {
+        prompt("\nEnter starting record number to convert: ");
+        if (!readanswer(answer))
+            return -1;
+        long n = std::strtol(answer.c_str(), nullptr, 10);
+        if (!answer.empty() && n >= 1)
+            return n;
+    }
+}
+
+long ask_last(long first)
+{
+    std::string answer;
+    for (;;) {
+        prompt("\nEnter last record number to convert:\n");
+        prompt("(Or press Enter for last record): ");
+        if (!readanswer(answer))
+            return -1;
+        if (answer.empty())
+            return 0;
+        long n = std::strtol(answer.c_str(), nullptr, 10);
+        if (n < 1)
+            continue;
+        if (n < first) {
+            std::fputs("Must be after starting record.\n", stderr);
+            continue;
+        }
+        return n;
+    }
+}
