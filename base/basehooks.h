@@ -10,6 +10,8 @@ struct BaseHooks {
     void (*brk_default)();             // a break under the default disposition: end in order
     void (*screen_out)(const char* text); // report text to the screen
     void (*print_out)(const char* text);  // report text to the current print job
+    // The operator's side of an error report (screen, bell, prompt); its answer.
+    int (*report)(const char* msg, int allow_cancel);
 };
 
 BaseHooks& basehooks();

@@ -217,23 +217,31 @@ int nested_report(const char* msg)
 
 int qxerror(const char* msg, int allow_cancel)
 {
-    (void)allow_cancel;
     if (er.depth > 0)
         return nested_report(msg);
-    ++er.depth;
+    struct Depth {
+        Depth() { ++er.depth; }
+        ~Depth() { --er.depth; }
+    } depth;
     save_state();
     std::string message = msg ? msg : ""; // msg may live in msgbuf, which the report reuses
     errlog_open();
     errlog(message.c_str());
-    BrkContext section;
-    errlog("ringbell");
-    ringbell();
-    errlog("calling showerr");
-    showerr(stderr, message.c_str());
-    errlog("done");
-    errstate_clear();
-    --er.depth;
-    return 0;
+    int answer = 0;
+    {
+        BrkContext section;
+        if (basehooks().report) {
+            answer = basehooks().report(message.c_str(), allow_cancel);
+        } else {
+            errlog("ringbell");
+            ringbell();
+            errlog("calling showerr");
+            showerr(stderr, message.c_str());
+            errlog("done");
+        }
+        errstate_clear();
+    }
+    return answer;
 }
 
 void showerr(FILE* target, const char* msg)
@@ -431,6 +439,8 @@ const char* datetimestr()
     std::snprintf(er.datetimebuf, sizeof er.datetimebuf, "%.6s,%.5s  %.5s", c + 4, c + 19, c + 11);
     return er.datetimebuf;
 }
+
+bool saved_emfile() { return er.saved.errnum == -1 && er.saved.sys_errno == EMFILE; }
 
 int errbox(const char* msg)
 {

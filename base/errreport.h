@@ -21,5 +21,7 @@ const char* datestr();
 const char* timestr();
 const char* datetimestr();
 int errbox(const char* msg);
+// The report in progress is of a system error "too many open files".
+bool saved_emfile();
 
 void errreport_reset_for_test();

@@ -13,6 +13,31 @@ void skip_to_end(FILE* stream)
         }
 }
 
+// Takes characters until a line end or the end of the file, at most limit
+// of them (negative: no limit); true when a line end was consumed.
+template <typename Put> bool take_line(FILE* stream, long limit, Put put)
+{
+    for (long len = 0; limit < 0 || len < limit; ++len) {
+        int c = std::getc(stream);
+        if (c == EOF)
+            return false;
+        if (c == CTRL_Z) {
+            skip_to_end(stream);
+            return false;
+        }
+        if (c == '\r') {
+            int next = std::getc(stream);
+            if (next != '\n' && next != EOF)
+                std::ungetc(next, stream);
+            return true;
+        }
+        if (c == '\n')
+            return true;
+        put(static_cast<char>(c));
+    }
+    return false;
+}
+
 } // namespace
 
 char* readln(char* buf, int n, FILE* stream)
@@ -20,34 +45,20 @@ char* readln(char* buf, int n, FILE* stream)
     if (n < 2)
         return nullptr;
     int len = 0;
-    bool ended = false;
-    while (len < n - 1) {
-        int c = std::getc(stream);
-        if (c == EOF)
-            break;
-        if (c == CTRL_Z) {
-            skip_to_end(stream);
-            break;
-        }
-        if (c == '\r') {
-            int next = std::getc(stream);
-            if (next != '\n' && next != EOF)
-                std::ungetc(next, stream);
-            ended = true;
-            break;
-        }
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        buf[len++] = static_cast<char>(c);
-    }
+    bool ended = take_line(stream, n - 1, [&](char c) { buf[len++] = c; });
     buf[len] = '\0';
     if (len == 0 && !ended) {
         errnum = -1;
         return nullptr;
     }
     return buf;
+}
+
+bool readline(FILE* stream, std::string& line)
+{
+    line.clear();
+    bool ended = take_line(stream, -1, [&](char c) { line.push_back(c); });
+    return ended || !line.empty();
 }
 
 const char* writeln(const char* text, FILE* stream)

@@ -1,6 +1,7 @@
 // Line reader and writer for every text file of the system.
 #pragma once
 #include <cstdio>
+#include <string>
 
 // Reads the next line, without its line end (LF, CR or CR LF), into buf:
 // at most n-1 characters, the rest of a longer line coming as the next line.
@@ -8,6 +9,10 @@
 // with errnum -1, when the file ends before anything is read; n < 2 reads
 // nothing and gives none.
 char* readln(char* buf, int n, FILE* stream);
+
+// The same for a whole line of any length, which a caller must not split
+// into two lines; false at the end of the file.
+bool readline(FILE* stream, std::string& line);
 
 // Writes the text and CR LF; none, with errnum -1, when a write fails.
 const char* writeln(const char* text, FILE* stream);

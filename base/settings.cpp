@@ -95,35 +95,6 @@ char* heap_copy(const char* text)
     return p;
 }
 
-// Reads one line as the line reader does (LF, CR, CR LF; Ctrl-Z ends the
-// file; a last line without a line end counts), keeping at most
-// LINE_MAX_LEN characters and dropping the rest of an overlong line, so its
-// tail can never pose as a setting of its own.
-bool read_config_line(FILE* f, std::string& line)
-{
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::getc(f)) != EOF) {
-        any = true;
-        if (c == '\n')
-            return true;
-        if (c == '\r') {
-            int d = std::getc(f);
-            if (d != '\n' && d != EOF)
-                std::ungetc(d, f);
-            return true;
-        }
-        if (c == 0x1a) {
-            std::fseek(f, 0, SEEK_END);
-            return !line.empty();
-        }
-        if (line.size() < LINE_MAX_LEN)
-            line.push_back(static_cast<char>(c));
-    }
-    return any;
-}
-
 void strip_trailing_blanks(std::string& s)
 {
     while (!s.empty() && s.back() == ' ')
@@ -274,7 +245,10 @@ int cfg_readlines(int append, FILE* stream)
         new_table();
     std::string line;
     int added = 0;
-    while (read_config_line(stream, line)) {
+    while (readline(stream, line)) {
+        // The tail of an overlong line is dropped: it can never pose as a setting.
+        if (line.size() > LINE_MAX_LEN)
+            line.resize(LINE_MAX_LEN);
         strip_trailing_blanks(line);
         cfg.lines.push_back(heap_copy(line.c_str()));
         ++added;

@@ -2,9 +2,17 @@
 // every sender is a no-op and every query answers "no client".
 #pragma once
 
+// Decides from QXSERVERSOCKET whether a client is attached and opens the link.
+int client_start();
+// The opening message; 0 without a client.
+int client_init();
+void client_shutdown(int code);
 int client_active();
 int client_feature(int bit);
 void client_popup(int row, int col, int width, int height);
+// POPUP_INIT (open 1) or POPUP_END (open 0) of a window's saved block.
+struct scrblock;
+void client_popup(const scrblock* block, int flags, int open);
 void client_misc_cmd(int cmd, int p1, int p2, int p3, int p4, int p5);
 void client_cursor_state(int row, int col, int shown);
 void client_screen_update(int first_row, int first_col, int count);
@@ -15,6 +23,19 @@ extern int client_fullrepaint;
 struct msgbtn;
 void client_button_define(const msgbtn* button);
 void client_queue_button_op(int id, int op, int row, int col);
+
+// Around a child program: the button set saved (its depth, or a negative
+// send result) and restored, CHILD_RUN, the raw pause prompt (the line end
+// read back, 0 without text) and the resync mark.
+int client_button_save();
+void client_button_restore(int depth);
+void client_childrun();
+int client_rawprompt(const char* text);
+void client_resync();
+
+// SELECT_INIT of a selection list with its initial entry; -1 when not sent.
+struct SelList;
+int client_select_init(const SelList* list, int initial);
 
 // Tests drive the client paths of the screen modules with a pretend client.
 void client_set_active_for_test(int active);

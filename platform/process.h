@@ -1,0 +1,37 @@
+// Child programs: the stand-in for creating a process and taking back its
+// exit code. A command line runs as one of three forms, chosen by its first
+// word: a ".bat" file goes to /bin/sh, an absolute path runs directly, and
+// anything else goes to the command interpreter.
+#pragma once
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// The words of a command line: blanks and tabs separate them, single and
+// double quotes group (and are removed) as in the shell. Backslashes are
+// ordinary characters. A quote left open runs to the end of the line.
+std::vector<std::string> proc_words(const char* line);
+
+struct ProcPlan {
+    // The program that reads the command line (the command interpreter, or
+    // /bin/sh for a batch file); empty when the command names its program.
+    std::string interpreter;
+    // The arguments, argv[0] being the program started.
+    std::vector<std::string> argv;
+};
+
+// How a command line runs. The interpreter is COMSPEC when that names an
+// absolute path, else /bin/sh, which stands for the default "c:\command.com".
+ProcPlan proc_plan(const char* command);
+
+// Starts the plan with an environment block (texts "name=value", each with
+// its terminator, an empty text at the end); without a block the child gets
+// the process environment. The child starts with default signal
+// dispositions and an empty signal mask. Returns the child's id, or -1 with
+// errno telling why the program could not be started.
+pid_t proc_start(const ProcPlan& plan, const char* envblock);
+
+// Waits for the child, through interrupting signals. *code is its exit code,
+// or -N after its death by signal N. False, with errno, when it cannot be
+// waited for.
+bool proc_wait(pid_t pid, long* code);

@@ -1,0 +1,407 @@
+#include "term.h"
+#include "cp437.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace con {
+
+namespace {
+
+// Press, release and drag reports, in the SGR form.
+const char mouse_on_seq[] = "\033[?1000h\033[?1002h\033[?1006h";
+const char mouse_off_seq[] = "\033[?1006l\033[?1002l\033[?1000l";
+const char autowrap_off[] = "\033[?7l";
+const char autowrap_on[] = "\033[?7h";
+
+// The interrupt signal stands for the console's control event; the
+// handler may only set the flag.
+struct TermState {
+    volatile std::sig_atomic_t* ctrl_flag = nullptr;
+    struct sigaction old_int {};
+    bool installed = false;
+};
+TermState state;
+
+void on_interrupt(int) {
+    if (state.ctrl_flag)
+        *state.ctrl_flag = 1;
+}
+
+void install_interrupt() {
+    if (state.installed)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(SIGINT, &sa, &state.old_int) == 0)
+        state.installed = true;
+}
+
+void remove_interrupt() {
+    if (!state.installed)
+        return;
+    sigaction(SIGINT, &state.old_int, nullptr);
+    state.installed = false;
+}
+
+long long clock_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void make_raw(termios& t) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                        ICRNL | IXON);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
+} // namespace
+
+TermConsole::TermConsole(const TermConfig& config) : config_(config) {}
+
+TermConsole::~TermConsole() { close(); }
+
+bool TermConsole::read_size(int& cols, int& rows) const {
+    winsize ws{};
+    if (ioctl(out_, TIOCGWINSZ, &ws) != 0)
+        return false;
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+    return true;
+}
+
+bool TermConsole::open() {
+    if (opened_)
+        return true;
+    error_.clear();
+    if (config_.in_fd >= 0 || config_.out_fd >= 0) {
+        in_ = config_.in_fd >= 0 ? config_.in_fd : config_.out_fd;
+        out_ = config_.out_fd >= 0 ? config_.out_fd : config_.in_fd;
+    } else if (config_.std_handles) {
+        in_ = STDIN_FILENO;
+        out_ = STDOUT_FILENO;
+    } else {
+        int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            error_ = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
+            return false;
+        }
+        in_ = out_ = fd;
+        owned_ = true;
+    }
+    out_tty_ = isatty(out_) == 1;
+    int cols = min_cols, rows = min_rows;
+    if (out_tty_ && (!read_size(cols, rows) || cols < min_cols || rows < min_rows)) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "the terminal is %d x %d; it must be at least %d columns by %d rows",
+                      cols, rows, min_cols, min_rows);
+        error_ = text;
+        if (owned_)
+            ::close(in_);
+        owned_ = false;
+        in_ = out_ = -1;
+        return false;
+    }
+    mode_fd_ = isatty(in_) == 1 ? in_ : out_tty_ ? out_ : -1;
+    modes_known_ = mode_fd_ >= 0 && tcgetattr(mode_fd_, &start_) == 0;
+    unsigned char erase = 0x7F;
+    if (modes_known_ && start_.c_cc[VERASE] != _POSIX_VDISABLE)
+        erase = start_.c_cc[VERASE];
+    decoder_.set_erase(erase);
+    screen_.resize(cols, rows);
+    input_gone_ = false;
+    opened_ = true;
+    return true;
+}
+
+void TermConsole::close() {
+    if (!opened_)
+        return;
+    if (in_program_)
+        start_modes();
+    else
+        flush();
+    state.ctrl_flag = nullptr;
+    remove_interrupt();
+    if (owned_)
+        ::close(in_);
+    owned_ = false;
+    in_ = out_ = mode_fd_ = -1;
+    opened_ = false;
+}
+
+bool TermConsole::set_termios(const termios& t) {
+    int r;
+    do
+        r = tcsetattr(mode_fd_, TCSADRAIN, &t);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+bool TermConsole::program_mode(bool mouse_input) {
+    if (!opened_)
+        return false;
+    if (modes_known_) {
+        program_ = start_;
+        make_raw(program_);
+        if (!set_termios(program_))
+            return false;
+    }
+    if (!in_program_)
+        screen_.invalidate(); // what ran meanwhile may have written anything
+    std::string seq = autowrap_off;
+    if (mouse_input)
+        seq += mouse_on_seq;
+    else if (mouse_)
+        seq += mouse_off_seq;
+    send(seq);
+    in_program_ = true;
+    mouse_ = mouse_input;
+    decoder_.set_mouse(mouse_input);
+    return true;
+}
+
+bool TermConsole::start_modes() {
+    if (!opened_)
+        return false;
+    flush();
+    std::string seq;
+    if (mouse_)
+        seq += mouse_off_seq;
+    seq += autowrap_on;
+    screen_.release(seq);
+    send(seq);
+    in_program_ = false;
+    mouse_ = false;
+    decoder_.set_mouse(false);
+    return modes_known_ && set_termios(start_);
+}
+
+bool TermConsole::processed_output(bool on) {
+    termios t{};
+    if (!opened_ || !modes_known_ || tcgetattr(mode_fd_, &t) != 0)
+        return false;
+    if (on)
+        t.c_oflag |= OPOST;
+    else
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    return set_termios(t);
+}
+
+void TermConsole::size(int& cols, int& rows) const {
+    cols = screen_.grid().cols();
+    rows = screen_.grid().rows();
+}
+
+bool TermConsole::set_size(int cols, int rows) {
+    if (!opened_ || cols < 1 || rows < 1)
+        return false;
+    if (!out_tty_) {
+        screen_.resize(cols, rows);
+        return true;
+    }
+    // A terminal's size is its own; only a size it already holds will do.
+    return cols <= screen_.grid().cols() && rows <= screen_.grid().rows();
+}
+
+int TermConsole::write_cells(int row, int col, const Cell* cells, int n) {
+    return opened_ ? screen_.grid().write_cells(row, col, cells, n) : -1;
+}
+
+int TermConsole::write_chars(int row, int col, const unsigned char* chars, int n) {
+    return opened_ ? screen_.grid().write_chars(row, col, chars, n) : -1;
+}
+
+int TermConsole::write_attrs(int row, int col, const unsigned char* attrs, int n) {
+    return opened_ ? screen_.grid().write_attrs(row, col, attrs, n) : -1;
+}
+
+int TermConsole::fill_chars(int row, int col, unsigned char ch, int n) {
+    return opened_ ? screen_.grid().fill_chars(row, col, ch, n) : -1;
+}
+
+int TermConsole::fill_attrs(int row, int col, unsigned char attr, int n) {
+    return opened_ ? screen_.grid().fill_attrs(row, col, attr, n) : -1;
+}
+
+int TermConsole::read_cells(int row, int col, Cell* out, int n) {
+    return opened_ ? screen_.grid().read_cells(row, col, out, n) : -1;
+}
+
+bool TermConsole::scroll(const Rect& src, int dest_row, int dest_col, Cell fill) {
+    if (!opened_)
+        return false;
+    if (!out_tty_)
+        return screen_.grid().scroll(src, dest_row, dest_col, fill);
+    return screen_.scroll(src, dest_row, dest_col, fill);
+}
+
+void TermConsole::flush() {
+    if (!opened_ || !out_tty_)
+        return;
+    std::string out;
+    screen_.render(out);
+    send(out);
+}
+
+bool TermConsole::set_cursor(int row, int col) {
+    if (!opened_ || row < 0 || row >= screen_.grid().rows() || col < 0 ||
+        col >= screen_.grid().cols())
+        return false;
+    screen_.set_cursor(row, col);
+    return true;
+}
+
+void TermConsole::cursor(int& row, int& col) const { screen_.cursor(row, col); }
+
+bool TermConsole::set_cursor_info(int size, bool visible) {
+    if (!opened_ || size < 1 || size > 100)
+        return false;
+    screen_.set_cursor_info(size, visible);
+    return true;
+}
+
+void TermConsole::cursor_info(int& size, bool& visible) const {
+    screen_.cursor_info(size, visible);
+}
+
+int TermConsole::pump(int timeout_ms) {
+    long long deadline = timeout_ms < 0 ? -1 : clock_ms() + timeout_ms;
+    for (;;) {
+        long long now = clock_ms();
+        // Once the input is gone nothing more can complete a sequence.
+        decoder_.timeout(input_gone_ ? now + KeyDecoder::esc_timeout_ms : now);
+        for (InputEvent ev; decoder_.next(ev);)
+            input_.push_back(ev);
+        if (!input_.empty())
+            return 1;
+        if (input_gone_)
+            return -1;
+        if (deadline >= 0 && now >= deadline)
+            return 0;
+        int wait = deadline < 0 ? -1 : static_cast<int>(deadline - now);
+        int held = decoder_.wait_ms(now);
+        if (held >= 0 && (wait < 0 || held < wait))
+            wait = held;
+        pollfd pfd{in_, POLLIN, 0};
+        int r = ::poll(&pfd, 1, wait);
+        if (r < 0 && errno == EINTR)
+            return 0;
+        if (r < 0) {
+            input_gone_ = true;
+            continue;
+        }
+        if (r == 0)
+            continue;
+        char buf[256];
+        ssize_t n = ::read(in_, buf, sizeof buf);
+        if (n > 0)
+            decoder_.feed(buf, static_cast<size_t>(n), clock_ms());
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            input_gone_ = true;
+    }
+}
+
+int TermConsole::wait_input(int timeout_ms) {
+    if (!opened_)
+        return -1;
+    flush();
+    return pump(timeout_ms);
+}
+
+int TermConsole::peek_input(InputEvent& ev) {
+    if (!opened_)
+        return -1;
+    int r = pump(0);
+    if (r == 1)
+        ev = input_.front();
+    return r;
+}
+
+int TermConsole::read_input(InputEvent& ev) {
+    if (!opened_)
+        return -1;
+    flush();
+    int r = pump(-1);
+    if (r == 1) {
+        ev = input_.front();
+        input_.pop_front();
+    }
+    return r;
+}
+
+void TermConsole::set_ctrl_flag(volatile std::sig_atomic_t* flag) {
+    state.ctrl_flag = flag;
+    if (flag)
+        install_interrupt();
+    else
+        remove_interrupt();
+}
+
+int TermConsole::title(char* buf, int size) {
+    if (size < 1)
+        return 0;
+    std::snprintf(buf, static_cast<size_t>(size), "%s", title_.c_str());
+    return static_cast<int>(std::strlen(buf));
+}
+
+bool TermConsole::set_title(const char* text) {
+    if (!opened_)
+        return false;
+    title_ = text;
+    std::string seq = "\033]2;";
+    for (const char* p = text; *p; ++p) {
+        char utf8[4];
+        seq.append(utf8, static_cast<size_t>(cp437_to_utf8(static_cast<unsigned char>(*p), utf8)));
+    }
+    seq += '\a';
+    send(seq);
+    return true;
+}
+
+void TermConsole::bell() {
+    if (opened_)
+        send("\a");
+}
+
+void TermConsole::invalidate() {
+    if (!opened_ || !out_tty_)
+        return;
+    int cols = 0, rows = 0;
+    if (read_size(cols, rows) && cols > 0 && rows > 0 &&
+        (cols != screen_.grid().cols() || rows != screen_.grid().rows()))
+        screen_.resize(cols, rows);
+    screen_.invalidate();
+}
+
+void TermConsole::send(const std::string& bytes) {
+    size_t done = 0;
+    while (out_tty_ && done < bytes.size()) {
+        ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd pfd{out_, POLLOUT, 0};
+            if (::poll(&pfd, 1, 1000) <= 0)
+                out_tty_ = false;
+        } else if (n < 0 && errno != EINTR) {
+            out_tty_ = false; // a dead terminal: write nothing more
+        }
+    }
+}
+
+} // namespace con

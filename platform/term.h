@@ -1,0 +1,91 @@
+// The terminal backend: the console on a real terminal. Program mode is
+// termios raw mode with autowrap off; the termios found at open are the
+// start modes. Keys come through the KeyDecoder, the picture goes out
+// through a TermScreen, so only cells that changed are written. With an
+// output that is not a terminal nothing is ever written to it. The
+// control flag is set from a SIGINT handler, installed while a flag is
+// given; in program mode Ctrl-C is a key instead.
+#pragma once
+#include "console.h"
+#include "keydec.h"
+#include "termscreen.h"
+#include <deque>
+#include <string>
+#include <termios.h>
+
+namespace con {
+
+struct TermConfig {
+    // Descriptors to use, not closed by the backend; -1: see std_handles.
+    int in_fd = -1;
+    int out_fd = -1;
+    // Without descriptors: the standard input and output when set, else
+    // /dev/tty.
+    bool std_handles = false;
+};
+
+class TermConsole : public Backend {
+public:
+    static constexpr int min_cols = 80, min_rows = 25;
+
+    explicit TermConsole(const TermConfig& config = {});
+    ~TermConsole() override;
+    TermConsole(const TermConsole&) = delete;
+    TermConsole& operator=(const TermConsole&) = delete;
+
+    bool open() override;
+    void close() override;
+    const char* error_text() const override { return error_.c_str(); }
+    bool program_mode(bool mouse_input) override;
+    bool start_modes() override;
+    bool start_modes_known() const override { return modes_known_; }
+    bool processed_output(bool on) override;
+    void size(int& cols, int& rows) const override;
+    bool set_size(int cols, int rows) override;
+    int write_cells(int row, int col, const Cell* cells, int n) override;
+    int write_chars(int row, int col, const unsigned char* chars, int n) override;
+    int write_attrs(int row, int col, const unsigned char* attrs, int n) override;
+    int fill_chars(int row, int col, unsigned char ch, int n) override;
+    int fill_attrs(int row, int col, unsigned char attr, int n) override;
+    int read_cells(int row, int col, Cell* out, int n) override;
+    bool scroll(const Rect& src, int dest_row, int dest_col, Cell fill) override;
+    void flush() override;
+    bool set_cursor(int row, int col) override;
+    void cursor(int& row, int& col) const override;
+    bool set_cursor_info(int size, bool visible) override;
+    void cursor_info(int& size, bool& visible) const override;
+    int wait_input(int timeout_ms) override;
+    int peek_input(InputEvent& ev) override;
+    int read_input(InputEvent& ev) override;
+    void set_ctrl_flag(volatile std::sig_atomic_t* flag) override;
+    int title(char* buf, int size) override;
+    bool set_title(const char* text) override;
+    void bell() override;
+
+    // Forgets what the terminal shows and takes its size again; the next
+    // flush repaints every cell. For after a child program ran on the
+    // terminal, or a SIGWINCH.
+    void invalidate();
+
+private:
+    bool read_size(int& cols, int& rows) const;
+    // Reads what input is there within timeout_ms (-1: no limit) into the
+    // event queue: 1 events wait, 0 none, -1 the input is gone.
+    int pump(int timeout_ms);
+    void send(const std::string& bytes);
+    bool set_termios(const termios& t);
+
+    TermConfig config_;
+    int in_ = -1, out_ = -1;
+    bool owned_ = false, opened_ = false;
+    bool out_tty_ = false, input_gone_ = false;
+    int mode_fd_ = -1; // the descriptor whose termios are the modes
+    termios start_{}, program_{};
+    bool modes_known_ = false, in_program_ = false, mouse_ = false;
+    TermScreen screen_{min_cols, min_rows};
+    KeyDecoder decoder_;
+    std::deque<InputEvent> input_;
+    std::string title_, error_;
+};
+
+} // namespace con

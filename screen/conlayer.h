@@ -1,0 +1,74 @@
+// The console layer: the only module that talks to the console backend.
+#pragma once
+#include "platform/console.h"
+
+#include <csignal>
+
+struct MouseState {
+    int col, row; // 1-based
+    int word4;
+    int buttons, prevbuttons;
+    int kind; // 0 none, 1 press or release, 2 double click, 3 drag
+};
+
+extern MouseState mousestate;
+extern volatile std::sig_atomic_t brkpending;
+extern int concols, conrows;
+
+// The backend the layer drives; the terminal unless a test installs another.
+void con_set_backend(con::Backend* backend);
+con::Backend* con_backend();
+
+// The screen code to console glyph table for codes 0 to 31.
+extern unsigned char linedraw[32];
+
+void con_getsize();
+int con_open();
+void con_setmodes();
+void con_restoremodes();
+void console_prog();
+void console_reset();
+void flush_out();
+// Shows what the writers sent as one frame.
+void con_flush();
+const char* con_error_text();
+
+void con_writechars(const unsigned char* text, int n, int row, int col);
+void con_writeattrs(const unsigned char* attrs, int n, int row, int col);
+void con_writecells(const unsigned char* pairs, int n, int row, int col);
+void con_writehi(const unsigned char* text, int n, int row, int col);
+void con_writehi_mark(const unsigned char* text, int n, int row, int col);
+void con_fillchar(int c, int n, int row, int col);
+void con_fillattr(int attr, int n, int row, int col);
+void con_fillcell(int c, int attr, int n, int row, int col);
+void con_pairbuf(unsigned char* dest, const unsigned char* chars, const unsigned char* attrs, int n);
+void con_strip7(const unsigned char* src, unsigned char* dest, int n);
+void con_attrmap(const unsigned char* src, unsigned char* dest, int n, int a, int b);
+void con_scrollup();
+void con_putsat(const char* text, int row, int col);
+void con_cursor(int visible);
+void con_gotoxy(int row, int col);
+int con_getxy();
+
+void con_clrscr();
+void con_clreos();
+void con_clreol();
+
+int con_getch();
+// 1 when a key press waits; the events before it that are no key presses are dropped.
+int con_kbhit();
+int con_extkey(const con::KeyEvent& ev);
+
+// Lets the backend go, its start modes restored.
+void con_close();
+bool con_backend_open();
+void con_bell();
+// False once the input is gone (end of input, an error, a termination signal).
+bool con_input_alive();
+// A flag set by the termination signals: key input then gives up (-1).
+void con_set_end_flag(volatile std::sig_atomic_t* flag);
+// The console title cut to size bytes; its length, 0 when there is none.
+int con_gettitle(char* buf, int size);
+void con_settitle(const char* text);
+
+void conlayer_reset_for_test();

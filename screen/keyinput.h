@@ -1,0 +1,21 @@
+// Key input: the one place where the system waits for the operator.
+#pragma once
+
+extern int pendingkey;  // handed back by the client key reader; -1 none
+extern int keepkeyname; // the next getkey leaves lastkeyname as it is
+
+using DebugHook = void (*)();
+void set_debug_hook(DebugHook hook);
+
+int getkey();
+int getkey_cursor();
+int getkey_keepname();
+int getkeynw();
+int pollkey();
+int isenterkey(int key);
+
+// What key input does when the terminal is gone (end of input or an error);
+// without a handler the key is -1.
+void set_input_lost_handler(void (*handler)());
+
+void keyinput_reset_for_test();

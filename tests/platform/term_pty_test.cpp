@@ -1,0 +1,318 @@
+#include "platform/term.h"
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace con;
+
+bool same_termios(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// A pseudo terminal: the backend gets the slave side, the test reads what
+// it writes and types into it on the master side.
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        set_size(80, 25);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    void TearDown() override {
+        if (slave >= 0)
+            ::close(slave);
+        if (master >= 0)
+            ::close(master);
+    }
+    void set_size(int cols, int rows) {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+    }
+    // What the backend wrote, up to and including the first `end`.
+    std::string read_until(const std::string& end) {
+        std::string got;
+        while (got.find(end) == std::string::npos) {
+            pollfd pfd{master, POLLIN, 0};
+            if (poll(&pfd, 1, 2000) <= 0)
+                break;
+            char buf[4096];
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    void type(const std::string& bytes) {
+        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    TermConfig config() const { return {slave, slave, false}; }
+
+    int master = -1, slave = -1;
+};
+
+TEST_F(PtyTest, RawModeIsSetAndRestored) {
+    termios before{}, during{}, after{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    TermConsole t(config());
+    ASSERT_TRUE(t.open()) << t.error_text();
+    EXPECT_TRUE(t.start_modes_known());
+    ASSERT_TRUE(t.program_mode(false));
+    ASSERT_EQ(tcgetattr(slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(during.c_oflag & OPOST, 0u);
+    EXPECT_NE(read_until("\033[?7l").find("\033[?7l"), std::string::npos); // autowrap off
+    ASSERT_TRUE(t.start_modes());
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(same_termios(before, after));
+    EXPECT_NE(read_until("\033[?7h").find("\033[?7h"), std::string::npos);
+
+    ASSERT_TRUE(t.program_mode(true));
+    EXPECT_NE(read_until("\033[?1006h").find("\033[?1000h"), std::string::npos);
+    t.close(); // in program mode: close puts the start modes back
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(same_termios(before, after));
+    EXPECT_NE(read_until("\033[?1000l").find("\033[?1000l"), std::string::npos);
+}
+
+TEST_F(PtyTest, DestructorRestoresTheTerminal) {
+    termios before{}, after{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    {
+        TermConsole t(config());
+        ASSERT_TRUE(t.open());
+        ASSERT_TRUE(t.program_mode(false));
+    }
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(same_termios(before, after));
+}
+
+TEST_F(PtyTest, ProcessedOutputSwitch) {
+    TermConsole t(config());
+    ASSERT_TRUE(t.open());
+    ASSERT_TRUE(t.program_mode(false));
+    termios now{};
+    ASSERT_TRUE(t.processed_output(true));
+    tcgetattr(slave, &now);
+    EXPECT_NE(now.c_oflag & OPOST, 0u);
+    ASSERT_TRUE(t.processed_output(false));
+    tcgetattr(slave, &now);
+    EXPECT_EQ(now.c_oflag & OPOST, 0u);
+}
+
+TEST_F(PtyTest, TooSmallTerminalFailsTheOpen) {
+    struct Case {
+        int cols, rows;
+        bool ok;
+    } cases[] = {{79, 25, false}, {80, 24, false}, {60, 20, false}, {80, 25, true}, {132, 43, true}};
+    for (const Case& c : cases) {
+        set_size(c.cols, c.rows);
+        TermConsole t(config());
+        EXPECT_EQ(t.open(), c.ok) << c.cols << "x" << c.rows;
+        if (c.ok) {
+            int cols = 0, rows = 0;
+            t.size(cols, rows);
+            EXPECT_EQ(cols, c.cols);
+            EXPECT_EQ(rows, c.rows);
+        } else {
+            std::string text = t.error_text();
+            char size[32];
+            std::snprintf(size, sizeof size, "%d x %d", c.cols, c.rows);
+            EXPECT_NE(text.find(size), std::string::npos) << text;
+            EXPECT_NE(text.find("80 columns by 25 rows"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(PtyTest, OnlyChangedCellsAreWritten) {
+    TermConsole t(config());
+    ASSERT_TRUE(t.open());
+    ASSERT_TRUE(t.program_mode(false));
+    ASSERT_TRUE(t.set_cursor_info(25, false));
+    std::string row(80, '=');
+    std::vector<Cell> cells;
+    for (char c : row)
+        cells.push_back({static_cast<unsigned char>(c), 0x1F});
+    for (int r = 0; r < 25; ++r)
+        ASSERT_EQ(t.write_cells(r, 0, cells.data(), 80), 80);
+    t.flush();
+    t.bell(); // a mark: all before it belongs to the frame
+    std::string first = read_until("\a");
+    EXPECT_NE(first.find("\033[?2026h"), std::string::npos);
+    EXPECT_NE(first.find(std::string(80, '=')), std::string::npos);
+
+    // The same frame again: nothing.
+    for (int r = 0; r < 25; ++r)
+        t.write_cells(r, 0, cells.data(), 80);
+    t.flush();
+    t.bell();
+    EXPECT_EQ(read_until("\a"), "\a");
+
+    // One cell: one move and one glyph.
+    const unsigned char smiley = 1;
+    ASSERT_EQ(t.write_chars(12, 40, &smiley, 1), 1);
+    t.flush();
+    t.bell();
+    EXPECT_EQ(read_until("\a"), "\033[?2026h\033[13;41H☺\033[?2026l\a");
+
+    // After a child program ran on the terminal, all of it again.
+    t.start_modes();
+    read_until("\033[?7h");
+    t.program_mode(false);
+    t.flush();
+    t.bell();
+    std::string again = read_until("\a");
+    EXPECT_NE(again.find("☺"), std::string::npos);
+    EXPECT_NE(again.find(std::string(40, '=')), std::string::npos);
+}
+
+TEST_F(PtyTest, InvalidateTakesTheNewSize) {
+    TermConsole t(config());
+    ASSERT_TRUE(t.open());
+    ASSERT_TRUE(t.program_mode(false));
+    t.flush();
+    set_size(100, 30);
+    t.invalidate();
+    int cols = 0, rows = 0;
+    t.size(cols, rows);
+    EXPECT_EQ(cols, 100);
+    EXPECT_EQ(rows, 30);
+    EXPECT_TRUE(t.set_size(80, 25)); // a size the terminal holds
+    EXPECT_FALSE(t.set_size(132, 30));
+}
+
+TEST_F(PtyTest, KeysFromTheTerminal) {
+    termios tio{};
+    tcgetattr(slave, &tio);
+    tio.c_cc[VERASE] = 0x08;
+    tcsetattr(slave, TCSANOW, &tio);
+    TermConsole t(config());
+    ASSERT_TRUE(t.open());
+    ASSERT_TRUE(t.program_mode(false));
+    InputEvent ev;
+    EXPECT_EQ(t.wait_input(0), 0);
+    EXPECT_EQ(t.peek_input(ev), 0);
+
+    type("\033OP\x08\xC3\xA9\x03");
+    struct Want {
+        uint16_t vk;
+        unsigned char ch;
+    } wants[] = {{vk::f1, 0}, {vk::back, 8}, {0, 130}, {'C', 3}};
+    for (const Want& w : wants) {
+        ASSERT_EQ(t.wait_input(2000), 1);
+        ASSERT_EQ(t.peek_input(ev), 1);
+        ASSERT_EQ(t.read_input(ev), 1);
+        EXPECT_EQ(ev.key_event.vk, w.vk);
+        EXPECT_EQ(ev.key_event.ch, w.ch);
+    }
+
+    type("\033"); // a lone Esc comes out once its timeout has passed
+    ASSERT_EQ(t.read_input(ev), 1);
+    EXPECT_EQ(ev.key_event.vk, vk::escape);
+
+    // The mouse only while it is asked for.
+    type("\033[<0;5;3M");
+    EXPECT_EQ(t.wait_input(300), 0);
+    t.program_mode(true);
+    type("\033[<0;5;3M");
+    ASSERT_EQ(t.read_input(ev), 1);
+    EXPECT_EQ(ev.kind, InputEvent::mouse);
+    EXPECT_EQ(ev.mouse_event.col, 4);
+    EXPECT_EQ(ev.mouse_event.row, 2);
+}
+
+TEST_F(PtyTest, EndOfInputIsAnError) {
+    TermConsole t(config());
+    ASSERT_TRUE(t.open());
+    ASSERT_TRUE(t.program_mode(false));
+    type("x");
+    InputEvent ev;
+    ASSERT_EQ(t.read_input(ev), 1);
+    EXPECT_EQ(ev.key_event.ch, 'x');
+    ::close(master);
+    master = -1;
+    EXPECT_EQ(t.read_input(ev), -1);
+    EXPECT_EQ(t.wait_input(100), -1);
+}
+
+TEST_F(PtyTest, InterruptSetsTheControlFlag) {
+    static volatile std::sig_atomic_t brk = 0;
+    struct sigaction before {};
+    sigaction(SIGINT, nullptr, &before);
+    {
+        TermConsole t(config());
+        ASSERT_TRUE(t.open());
+        t.set_ctrl_flag(&brk);
+        raise(SIGINT);
+        EXPECT_EQ(brk, 1);
+    }
+    struct sigaction after {};
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler); // closing hands the signal back
+}
+
+TEST_F(PtyTest, TitleAndBell) {
+    TermConsole t(config());
+    ASSERT_TRUE(t.open());
+    const char title[] = {'M', 'e', 'n', 'u', ' ', 1, '\033', '\a', 0};
+    ASSERT_TRUE(t.set_title(title));
+    // Control bytes in a title go out as glyphs, never as themselves.
+    EXPECT_EQ(read_until("\a"), "\033]2;Menu ☺←•\a");
+    char back[64];
+    EXPECT_EQ(t.title(back, sizeof back), 8);
+    EXPECT_STREQ(back, title);
+}
+
+TEST(TermNotATerminal, WritesNothing) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    {
+        TermConsole t({in[0], out[1], false});
+        ASSERT_TRUE(t.open()) << t.error_text();
+        EXPECT_FALSE(t.start_modes_known());
+        int cols = 0, rows = 0;
+        t.size(cols, rows);
+        EXPECT_EQ(cols, 80);
+        EXPECT_EQ(rows, 25);
+        t.program_mode(true);
+        Cell c{'x', 0x07};
+        EXPECT_EQ(t.write_cells(3, 3, &c, 1), 1);
+        EXPECT_TRUE(t.scroll({1, 0, 24, 79}, 0, 0, Cell{}));
+        Cell back{};
+        EXPECT_EQ(t.read_cells(2, 3, &back, 1), 1);
+        EXPECT_EQ(back, c);
+        t.flush();
+        t.set_title("title");
+        t.bell();
+        t.start_modes();
+        t.close();
+    }
+    char buf[16];
+    EXPECT_EQ(::read(out[0], buf, sizeof buf), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    for (int fd : {in[0], in[1], out[0], out[1]})
+        ::close(fd);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "platform/cp437.h"
+#include "platform/termscreen.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace con;
+
+const std::string sync_begin = "\033[?2026h", sync_end = "\033[?2026l";
+
+std::string frame(const std::string& body) { return sync_begin + body + sync_end; }
+
+// A screen whose first frame has gone out, with the cursor hidden so that
+// frames hold only the cells.
+class TermScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        screen.set_cursor_info(25, false);
+        std::string first;
+        screen.render(first);
+        ASSERT_FALSE(first.empty());
+    }
+    std::string render() {
+        std::string out;
+        screen.render(out);
+        return out;
+    }
+    void put(int row, int col, unsigned char ch, unsigned char attr = 0x07) {
+        Cell c{ch, attr};
+        screen.grid().write_cells(row, col, &c, 1);
+    }
+    TermScreen screen{80, 25};
+};
+
+// Drops escape sequences and the CR and LF of cursor moves, leaving what
+// the terminal prints.
+std::string printed(const std::string& out) {
+    std::string text;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\033' && i + 1 < out.size() && out[i + 1] == '[') {
+            i += 2;
+            while (i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7E))
+                ++i;
+        } else if (out[i] != '\r' && out[i] != '\n') {
+            text += out[i];
+        }
+    }
+    return text;
+}
+
+TEST_F(TermScreenTest, SameFrameAgainWritesNothing) {
+    EXPECT_EQ(render(), "");
+    put(3, 3, 'a');
+    put(3, 3, ' '); // changed and changed back
+    EXPECT_EQ(render(), "");
+}
+
+TEST_F(TermScreenTest, OneChangedCellIsOneMoveAndOneGlyph) {
+    put(5, 10, 'X');
+    EXPECT_EQ(render(), frame("\033[6;11HX"));
+    EXPECT_EQ(render(), "");
+}
+
+TEST_F(TermScreenTest, CheapMoves) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> cells;
+        std::string body;
+    } cases[] = {
+        {"neighbours", {{5, 10}, {5, 11}}, "\033[6;11HXX"},
+        {"forward on the row", {{5, 10}, {5, 20}}, "\033[6;11HX\033[9CX"},
+        {"next cell skipped", {{5, 10}, {5, 12}}, "\033[6;11HX\033[CX"},
+        {"start of next row", {{5, 10}, {6, 0}}, "\033[6;11HX\r\nX"},
+        {"home", {{0, 0}}, "\033[HX"},
+        {"column 0", {{7, 0}}, "\033[8HX"},
+        {"drawn in row order", {{5, 10}, {5, 0}}, "\033[6HX\033[9CX"},
+    };
+    for (const Case& c : cases) {
+        TermScreen s(80, 25);
+        s.set_cursor_info(25, false);
+        std::string first;
+        s.render(first);
+        for (auto [r, col] : c.cells) {
+            Cell x{'X', 0x07};
+            s.grid().write_cells(r, col, &x, 1);
+        }
+        std::string out;
+        s.render(out);
+        EXPECT_EQ(out, frame(c.body)) << c.name;
+    }
+}
+
+TEST_F(TermScreenTest, AttributesBecomeSgrColours) {
+    put(0, 0, 'a', 0x1E); // yellow on blue
+    put(0, 1, 'b', 0x14); // red on blue: only the foreground changes
+    put(0, 2, 'c', 0xC4); // red on bright red: only the background
+    put(0, 3, 'd', 0x70); // black on white
+    EXPECT_EQ(render(), frame("\033[H\033[93;44ma\033[31mb\033[101mc\033[30;47md"));
+}
+
+TEST_F(TermScreenTest, GlyphsForLowCodes) {
+    put(1, 0, 1);
+    put(1, 1, 196);
+    put(1, 2, 0);
+    put(1, 3, 127);
+    EXPECT_EQ(render(), frame("\033[2H☺─ ⌂"));
+}
+
+TEST_F(TermScreenTest, EveryCodeShowsItsGlyphAndNoControlByte) {
+    TermScreen s(80, 25);
+    for (int c = 0; c < 256; ++c) {
+        Cell cell{static_cast<unsigned char>(c), 0x07};
+        s.grid().write_cells(c / 80, c % 80, &cell, 1);
+    }
+    std::string out;
+    s.render(out);
+    std::string want;
+    for (int c = 0; c < 256; ++c) {
+        char utf8[4];
+        want.append(utf8, static_cast<size_t>(cp437_to_utf8(static_cast<unsigned char>(c), utf8)));
+    }
+    EXPECT_EQ(printed(out), want);
+    for (char b : printed(out))
+        EXPECT_GE(static_cast<unsigned char>(b), 0x20);
+}
+
+TEST_F(TermScreenTest, BlankTailIsErased) {
+    for (int c = 0; c < 80; ++c)
+        put(2, c, 'z');
+    render();
+    screen.grid().fill_chars(2, 40, ' ', 40);
+    EXPECT_EQ(render(), frame("\033[3;41H\033[K"));
+    screen.grid().fill_attrs(2, 0, 0x17, 80);
+    screen.grid().fill_chars(2, 0, ' ', 80);
+    EXPECT_EQ(render(), frame("\r\033[44m\033[K"));
+}
+
+TEST_F(TermScreenTest, CursorFollowsWhenShown) {
+    screen.set_cursor_info(25, true);
+    screen.set_cursor(3, 4);
+    EXPECT_EQ(render(), frame("\033[4;5H\033[?25h"));
+    screen.set_cursor(3, 6);
+    EXPECT_EQ(render(), frame("\033[2C"));
+    screen.set_cursor_info(99, false);
+    EXPECT_EQ(render(), frame("\033[2 q\033[?25l"));
+}
+
+TEST_F(TermScreenTest, InvalidateRepaintsEverything) {
+    put(10, 10, 'Q');
+    render();
+    screen.invalidate();
+    std::string out = render();
+    EXPECT_NE(out.find("\033[0;37;40m"), std::string::npos);
+    EXPECT_EQ(printed(out), std::string(10, ' ') + "Q"); // blank rows are erased
+}
+
+TEST_F(TermScreenTest, ScrollUpUsesTheTerminal) {
+    const std::string text = "moving line";
+    for (size_t i = 0; i < text.size(); ++i)
+        put(2, static_cast<int>(i), static_cast<unsigned char>(text[i]));
+    render();
+    ASSERT_TRUE(screen.scroll({1, 0, 24, 79}, 0, 0, Cell{' ', 0x07}));
+    std::string out = render();
+    EXPECT_EQ(out.rfind(sync_begin + "\033[1;25r\033[25;1H\n\033[r", 0), 0u) << out;
+    EXPECT_EQ(out.find("moving"), std::string::npos); // the terminal moved it
+    EXPECT_EQ(screen.grid().at(1, 0).ch, 'm');
+    EXPECT_EQ(render(), "");
+}
+
+TEST_F(TermScreenTest, ScrollOfPartRowsRedraws) {
+    put(4, 5, 'k');
+    render();
+    ASSERT_TRUE(screen.scroll({4, 5, 4, 9}, 4, 6, Cell{'.', 0x07}));
+    EXPECT_EQ(render(), frame("\033[D.k"));
+}
+
+TEST_F(TermScreenTest, ReleaseHandsBackColoursAndCursor) {
+    std::string out;
+    screen.release(out);
+    EXPECT_EQ(out, "\033[0m\033[0 q\033[?25h");
+    EXPECT_FALSE(render().empty()); // forgotten: the next frame paints all
+}
+
+} // namespace
