@@ -143,16 +143,6 @@ int read_hidden(char* buffer, int length, int& count)
     return count;
 }
 
-// Password input into a static buffer: the line input (form nonzero) or
-// the "#" input.
-char* ask_password(const char* prompt, int indent, int form)
-{
-    if (form)
-        prompt_line(indent, prompt, ps.pwbuf, PWD_LEN);
-    else
-        getpasswd(indent, prompt, ps.pwbuf, PWD_LEN);
-    return ps.pwbuf;
-}
 
 // The password box's colours and break context, put back on every exit.
 struct BoxScope {
@@ -257,6 +247,15 @@ void box_try(const char* prompt, char* buffer, int row, int col, int first)
 }
 
 } // namespace
+
+char* pw_prompt(const char* prompt, int indent, int form)
+{
+    if (form)
+        prompt_line(indent, prompt, ps.pwbuf, PWD_LEN);
+    else
+        getpasswd(indent, prompt, ps.pwbuf, PWD_LEN);
+    return ps.pwbuf;
+}
 
 int version_option(int argc, char** argv, const char* version)
 {
@@ -412,10 +411,10 @@ char* enterpw(const char* name, int indent, int form)
 {
     char prompt[128];
     std::snprintf(prompt, sizeof prompt, "Enter %s Password: ", name ? name : "");
-    return ask_password(prompt, indent, form);
+    return pw_prompt(prompt, indent, form);
 }
 
-char* enterpw0(int indent, int form) { return ask_password("Enter Password: ", indent, form); }
+char* enterpw0(int indent, int form) { return pw_prompt("Enter Password: ", indent, form); }
 
 int chgpwask(const char* name, int col)
 {

@@ -25,6 +25,9 @@ int getanswer();
 // pairs: (from, to) bytes ended by a 0 byte, or null.
 int mapanswer(int key, const char* pairs);
 
+// A password of up to 16 characters into a static buffer: the line input
+// (form nonzero) or the input that echoes "#" (form 0).
+char* pw_prompt(const char* prompt, int indent, int form);
 char* enterpw(const char* name, int indent, int form);
 char* enterpw0(int indent, int form);
 int chgpwask(const char* name, int col);

@@ -169,3 +169,23 @@ TEST_F(Console, ModesAroundAChild)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WideConsole, RunsAreSplitAtEightyColumns)
+{
+    ScreenTest::reset_all();
+    con::MemConsole wide(132, 25);
+    con_set_backend(&wide);
+    ASSERT_EQ(con_open(), 1);
+    ASSERT_EQ(scr_alloc(132 * 25), 0);
+    termmode = 1;
+    std::string text(100, 'w');
+    scrputs(text.c_str(), 100, 0, 0);
+    std::vector<std::string> d = wide.dump();
+    EXPECT_EQ(d[0], std::string(80, 'w')) << "nothing lands in columns 80 to 131";
+    EXPECT_EQ(d[1], std::string(20, 'w'));
+    ScreenTest::reset_all();
+}
+
+} // namespace

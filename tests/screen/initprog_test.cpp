@@ -1,6 +1,9 @@
 #include "screen_fixture.h"
 
+#include "base/casetab.h"
 #include "base/errstate.h"
+#include "base/qxprog.h"
+#include "base/settings.h"
 #include "screen/initprog.h"
 #include "screen/scrtext.h"
 #include "support/testutil.h"
@@ -51,6 +54,9 @@ template <typename F> ChildResult in_child(F f, con::MemCall fail = con::MemCall
         int fd = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 2);
         ScreenTest::reset_all();
+        qxprog_reset_for_test();
+        settings_reset_for_test();
+        casetab_reset_for_test();
         child_console = new con::MemConsole;
         if (fail != con::MemCall::title)
             child_console->fail(fail, -1);
@@ -147,6 +153,17 @@ TEST_F(Init, ConsoleThatCannotOpenFailsWithoutWaiting)
     ChildResult r = in_child([] { initprog(); }, con::MemCall::open);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Cannot initialize program: "), std::string::npos) << r.err;
+}
+
+TEST_F(Init, BreakUnderTheDefaultDispositionEndsInOrder)
+{
+    ChildResult r = in_child([] {
+        initprog();
+        brk_set(BrkDisp{});
+        brk_raise();
+    });
+    EXPECT_EQ(r.code, 130);
+    EXPECT_EQ(r.out.substr(0, 18), "start\ncursor 24,0\n") << "the terminal was restored";
 }
 
 TEST_F(Init, MonochromeTakesTheShadowAway)
