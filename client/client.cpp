@@ -27,3 +27,8 @@ void client_childrun() {}
 int client_rawprompt(const char*) { return 0; }
 void client_resync() {}
 int client_select_init(const SelList*, int) { return -1; }
+void client_menu_init(const menuentry*, const char* const*, int, const char*, const char*, int) {}
+void client_menu_init2(const menuentry*, const char* const*, int, const char*, const char*, int, int, int, int, int, int)
+{
+}
+void client_menu_end() {}

@@ -37,5 +37,13 @@ void client_resync();
 struct SelList;
 int client_select_init(const SelList* list, int initial);
 
+// MENU_INIT of a menu box (the short form has no geometry and flags 0) and MENU_END.
+struct menuentry;
+void client_menu_init(const menuentry* items, const char* const* descs, int count, const char* title,
+                      const char* tag, int curkey);
+void client_menu_init2(const menuentry* items, const char* const* descs, int count, const char* title,
+                       const char* tag, int curkey, int row, int col, int height, int width, int flags);
+void client_menu_end();
+
 // Tests drive the client paths of the screen modules with a pretend client.
 void client_set_active_for_test(int active);

@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,16 +51,37 @@ std::vector<char*> block_pointers(const char* block)
     return out;
 }
 
-// Undoes what dalvo set for itself (ignored SIGPIPE and SIGQUIT, the
-// interrupt handler, blocked signals), so the child behaves as if started
-// from a shell.
-bool child_signals(posix_spawnattr_t* attr)
+// In the child between fork and exec: only async-signal-safe calls. What
+// dalvo set for itself (ignored SIGPIPE and SIGQUIT, the interrupt handler,
+// blocked signals) is undone, so the child behaves as if started from a
+// shell; glibc's posix_spawn would leave its own internal signals ignored.
+[[noreturn]] void exec_child(char* const* argv, char* const* envp, int report_fd)
 {
-    sigset_t all, none;
-    sigfillset(&all);
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        sigaction(sig, &dfl, nullptr);
+    sigset_t none;
     sigemptyset(&none);
-    return posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0 &&
-           posix_spawnattr_setsigdefault(attr, &all) == 0 && posix_spawnattr_setsigmask(attr, &none) == 0;
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(argv[0], argv, envp);
+    int err = errno;
+    ssize_t w;
+    do
+        w = write(report_fd, &err, sizeof err);
+    while (w < 0 && errno == EINTR);
+    _exit(127);
+}
+
+// The exec failure the child sent back; 0 when the exec went through.
+int read_exec_error(int fd)
+{
+    int err = 0;
+    ssize_t r;
+    do
+        r = read(fd, &err, sizeof err);
+    while (r < 0 && errno == EINTR);
+    return r == static_cast<ssize_t>(sizeof err) ? err : 0;
 }
 
 } // namespace
@@ -117,26 +140,31 @@ pid_t proc_start(const ProcPlan& plan, const char* envblock)
         errno = EINVAL;
         return -1;
     }
-    posix_spawnattr_t attr;
-    int rc = posix_spawnattr_init(&attr);
-    if (rc != 0) {
-        errno = rc;
-        return -1;
-    }
     std::vector<char*> argv = pointers(plan.argv);
-    std::vector<char*> envp;
-    if (envblock)
-        envp = block_pointers(envblock);
-    pid_t pid = -1;
-    if (!child_signals(&attr))
-        rc = EINVAL;
-    else
-        rc = posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), envblock ? envp.data() : environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        errno = rc;
+    std::vector<char*> envp = envblock ? block_pointers(envblock) : std::vector<char*>();
+    char* const* env = envblock ? envp.data() : environ;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) < 0)
         return -1;
+    // No handler of dalvo's may run in the child before exec.
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved);
+    pid_t pid = fork();
+    if (pid == 0)
+        exec_child(argv.data(), env, report[1]);
+    int fork_err = errno;
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    close(report[1]);
+    int err = pid < 0 ? fork_err : read_exec_error(report[0]);
+    close(report[0]);
+    if (pid > 0 && err != 0) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid = -1;
     }
+    if (pid < 0)
+        errno = err;
     return pid;
 }
 

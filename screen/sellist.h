@@ -19,7 +19,8 @@ using SelKeyFunc = int (*)(SelList* list, int key);
 struct SelList {
     int Row, Col, Width, Height; // the screen area the list window may use
     char* NameBuf;               // NumNames blank-padded entries, no terminators
-    char* resName;               // the chosen name, NUL-terminated
+    char* resName;               // the chosen name, NUL-terminated; a caller's
+                                 // holds max(NameLen, input width) + 1 bytes
     char* Prompt;                // markup in front of the input field, or null
     int PromptRow, PromptCol;    // PromptCol -1: centred, written back
     int NumNames;

@@ -28,7 +28,7 @@ std::string hex(const std::string& bytes)
 // Runs the Python form of the encoding with the arguments (already quoted).
 std::string oracle(const std::string& args)
 {
-    std::string cmd = std::string("python3 ") + TEST_SOURCE_DIR + "/base/fixtures/pwcode_oracle.py " + args;
+    std::string cmd = std::string("python3 ") + TEST_SOURCE_DIR + "/fixtures/pwcode_oracle.py " + args;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
         return "<no python>";

@@ -1,0 +1,244 @@
+#include "menu/menufile.h"
+
+#include "base/errreport.h"
+#include "base/errstate.h"
+#include "base/pwcode.h"
+#include "base/qxprog.h"
+#include "base/settings.h"
+#include "base/strutil.h"
+#include "base/xfile.h"
+#include "base/xmem.h"
+#include "menu/menucmd.h"
+#include "screen/keyinput.h"
+#include "screen/keytab.h"
+#include "screen/prompt.h"
+#include "screen/scrimage.h"
+#include "screen/scrtext.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+char _menubuf[MENU_BLOCK];
+MenuDescs menudescs;
+char menupw[MENU_PWLEN + 1];
+char* menuhelp = nullptr;
+menudesc menureq;
+
+namespace {
+
+constexpr int MAX_ITEMS = MENU_ROWS - 1;
+constexpr int PW_TRIES = 3;
+
+// The expanded title and tag that the request points at.
+struct MenuFile {
+    char title[MENU_TEXTLEN + 1];
+    char tag[MENU_TAGLEN + 1];
+};
+
+MenuFile mf;
+
+// Forms "a/b" in errfile; false when it does not fit, so that a long name
+// is refused rather than cut into another one.
+bool form_path(const char* fmt, const char* dir, const char* name)
+{
+    int n = std::snprintf(errfile, sizeof errfile, fmt, dir, name);
+    return n >= 0 && n < static_cast<int>(sizeof errfile);
+}
+
+bool find_menu(const char* name)
+{
+    const char* qxmenu = getsetting("QXMENU");
+    if (qxmenu && qxmenu[0] && form_path("%s/%s", qxmenu, name) && file_exists(errfile))
+        return true;
+    return form_path("%s/zr/menus/%s", progdir(), name);
+}
+
+void set_helpname()
+{
+    xfree(menuhelp);
+    size_t n = std::strlen(errfile) + sizeof ".hlp";
+    menuhelp = static_cast<char*>(xmalloc(n));
+    std::snprintf(menuhelp, n, "%s.hlp", errfile);
+}
+
+// A line end: LF, or CR and one byte more, whatever it is.
+void skip_lineend(FILE* f)
+{
+    if (std::fgetc(f) == '\r')
+        std::fgetc(f);
+}
+
+bool read_descs(FILE* f)
+{
+    if (std::fread(menudescs.lines, MENU_DESCLEN, MENU_ROWS, f) != MENU_ROWS)
+        return false;
+    for (int i = 0; i < MENU_ROWS; ++i) {
+        char* line = menudescs.lines[i];
+        line[trimlen(line, MENU_DESCLEN - 1)] = '\0';
+        menudescs.table[i] = line;
+    }
+    return true;
+}
+
+const char* empty_pw() { return pw_encode("", menupw_first(), menupw_second()); }
+
+void read_password(FILE* f)
+{
+    if (std::fread(menupw, 1, MENU_PWLEN, f) != MENU_PWLEN)
+        std::snprintf(menupw, sizeof menupw, "%s", empty_pw());
+    menupw[MENU_PWLEN] = '\0';
+}
+
+int read_menu(FILE* f)
+{
+    if (std::fread(_menubuf, 1, MENU_BLOCK, f) != MENU_BLOCK) {
+        seterr(std::feof(f) ? 36 : -1, fileno(f), nullptr);
+        qxerror("Error reading menu.", 0);
+        return 0;
+    }
+    // A count above 24 would reach past the item rows.
+    if (static_cast<unsigned char>(_menubuf[0]) > MAX_ITEMS)
+        _menubuf[0] = MAX_ITEMS;
+    skip_lineend(f);
+    bool descs = read_descs(f);
+    menureq.descs = descs ? menudescs.table + 1 : nullptr;
+    if (descs) {
+        skip_lineend(f);
+        read_password(f);
+    } else {
+        std::snprintf(menupw, sizeof menupw, "%s", empty_pw());
+    }
+    return 1;
+}
+
+// The text of an n-byte field up to its last character that is neither a blank nor NUL.
+void field_text(char* out, const char* field, int n)
+{
+    int len = padlen(field, n);
+    std::memcpy(out, field, len);
+    out[len] = '\0';
+}
+
+} // namespace
+
+int padlen(const char* text, int n)
+{
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0'))
+        --n;
+    return n;
+}
+
+int menuload(const char* name, int ask)
+{
+    if (!find_menu(name)) {
+        errno = ENAMETOOLONG;
+        seterr(-1, 0, name);
+        xfree(menuhelp);
+        menuhelp = nullptr;
+        qxerror("Cannot access menu.", 0);
+        return 0;
+    }
+    set_helpname();
+    FILE* f = xfopen(errfile, "rb");
+    if (!f) {
+        seterr(-1, 0, nullptr);
+        qxerror("Cannot access menu.", 0);
+        return 0;
+    }
+    int ok = read_menu(f);
+    xfclose(f);
+    if (!ok)
+        return 0;
+    return ask ? menu_password() : 1;
+}
+
+int menu_password()
+{
+    const char* first = menupw_first();
+    const char* second = menupw_second();
+    if (std::strcmp(menupw, pw_encode("", first, second)) == 0)
+        return 1;
+    tfunc(K_CLSC);
+    field_text(scratchbuf, menu_row(0) + MENU_TEXT, MENU_TEXTLEN);
+    screen_header("", scratchbuf);
+    char typed[PWD_LEN + 1];
+    int tries = 0;
+    int ok = 0;
+    while (!ok && tries < PW_TRIES) {
+        pwdbox("Enter menu password: ", typed, -1, -1, &tries);
+        ok = std::strcmp(pw_encode(typed, first, second), menupw) == 0;
+        std::memset(typed, 0, sizeof typed);
+    }
+    pwdboxoff();
+    if (ok)
+        return 1;
+    seterr(22, 0, nullptr);
+    qxerror("Cannot execute menu", 0);
+    return 0;
+}
+
+char* menu_descr_strings(char* tag, char* title)
+{
+    tfunc(K_CLSC);
+    char text[MENU_TEXTLEN + 1];
+    std::snprintf(text, sizeof text, "%.*s", MENU_TEXTLEN, title);
+    expandvars(text, mf.title, sizeof mf.title);
+    std::snprintf(text, sizeof text, "%.*s", MENU_TAGLEN, tag);
+    expandvars(text, mf.tag, sizeof mf.tag);
+    menureq.title = mf.title;
+    menureq.tag = mf.tag;
+    // The information screen shows the tag as the menu holds it.
+    char* row = menu_row(0);
+    std::snprintf(row + MENU_TEXT, MENU_TEXTLEN + 1, "%s", mf.title);
+    std::snprintf(row + MENU_TAG, MENU_TAGLEN + 1, "%s", mf.tag);
+    return mf.tag;
+}
+
+void menu_banner()
+{
+    tfunc(K_CLSC);
+    centermsg("Zarnel programs and this menu", 6);
+}
+
+void menu_info()
+{
+    char tag[MENU_TAGLEN + 1];
+    std::snprintf(tag, sizeof tag, "%.*s", MENU_TAGLEN, menu_row(0) + MENU_TAG);
+    menu_banner();
+    centermsg("User-Definable Menu", 11);
+    centermsg(MENU_VERSION, 12);
+    centermsg(tag, 14);
+    centermsg(" [ Press \\KZ To Return To Menu ] ", 20);
+    while (getkey() != 13) {
+    }
+}
+
+void menu_loading(const char* text)
+{
+    menu_banner();
+    centermsg("Loading Program For", 12);
+    centermsg(text, 14);
+    cursor_to(20, 0);
+    scrflush();
+    std::fflush(stdout);
+}
+
+int menu_centercol()
+{
+    int longest = 0;
+    for (int i = 1; i < MENU_ROWS; ++i)
+        longest = imax(longest, padlen(menu_row(i) + MENU_TEXT, MENU_TEXTLEN));
+    return (80 - longest) / 2;
+}
+
+void menufile_reset_for_test()
+{
+    std::memset(_menubuf, 0, sizeof _menubuf);
+    menudescs = MenuDescs{};
+    std::memset(menupw, 0, sizeof menupw);
+    xfree(menuhelp);
+    menuhelp = nullptr;
+    menureq = menudesc{};
+    mf = MenuFile{};
+}

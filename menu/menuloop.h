@@ -1,0 +1,9 @@
+// dalvo's main program: start-up, the menu loop and leaving a level.
+#pragma once
+
+
+int dalvo_main(int argc, char** argv);
+void menu_cycle();
+int menu_choose();
+int menu_dispatch(int key);
+int edit_stub(char* text, int length, int row, int col, int editcode, const int* exitkeys);

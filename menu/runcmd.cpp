@@ -1,0 +1,179 @@
+#include "menu/runcmd.h"
+
+#include "base/errreport.h"
+#include "base/errstate.h"
+#include "client/client.h"
+#include "platform/process.h"
+#include "screen/conlayer.h"
+#include "screen/keyinput.h"
+#include "screen/keytab.h"
+#include "screen/scrtext.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    long result = 0;
+    const char* operation = nullptr; // why the run failed; none for a child's exception
+    long syserr = 0;
+};
+
+// Puts the console title back however the run is left, a break in the
+// pause included.
+class TitleKeeper {
+public:
+    TitleKeeper() { saved_ = con_gettitle(title_, sizeof title_) > 0; }
+    ~TitleKeeper()
+    {
+        if (saved_)
+            con_settitle(title_);
+    }
+    TitleKeeper(const TitleKeeper&) = delete;
+    TitleKeeper& operator=(const TitleKeeper&) = delete;
+
+private:
+    char title_[256];
+    bool saved_;
+};
+
+Outcome run_child(const ProcPlan& plan)
+{
+    Outcome out;
+    std::unique_ptr<char, decltype(&std::free)> env(mkenvblock(environ), &std::free);
+    pid_t pid = proc_start(plan, env.get());
+    if (pid < 0) {
+        out.operation = "CreateProcess()";
+        out.syserr = errno;
+        out.result = -1;
+        return out;
+    }
+    long code = 0;
+    bool waited = proc_wait(pid, &code);
+    // A Ctrl-C typed while the child ran was the child's: dalvo does not act on it.
+    brkpending = 0;
+    if (!waited) {
+        out.operation = "GetExitCodeProcess()";
+        out.syserr = errno;
+        out.result = -1;
+        return out;
+    }
+    out.result = code;
+    return out;
+}
+
+// The client's button depth to restore after the run; 0 for none.
+int client_before()
+{
+    if (!client_active())
+        return 0;
+    int depth = std::max(client_button_save(), 0);
+    client_childrun();
+    return depth;
+}
+
+// Waits for Enter, LF or a lower-case 'x'; a terminal that is gone ends the wait too.
+void wait_enter()
+{
+    for (;;) {
+        int k = getkey_cursor();
+        if (k == 13 || k == 10 || k == 'x')
+            return;
+        if (k < 0 && !con_input_alive())
+            return;
+    }
+}
+
+void client_after(const char* pause, int depth)
+{
+    if (pause)
+        client_rawprompt(pause);
+    client_resync();
+    if (depth > 0)
+        client_button_restore(depth);
+}
+
+void local_pause(const char* pause)
+{
+    std::fputs("\n\n", stdout);
+    std::fflush(stdout);
+    showmsg(pause, 23, 0);
+    wait_enter();
+}
+
+// Sends a text of any length to the error output, msgbuf at a time.
+void errout_text(const std::string& text)
+{
+    const size_t step = sizeof msgbuf - 1;
+    for (size_t at = 0; at < text.size(); at += step) {
+        size_t n = std::min(step, text.size() - at);
+        std::memcpy(msgbuf, text.data() + at, n);
+        msgbuf[n] = '\0';
+        errout(stderr);
+    }
+}
+
+void report(const Outcome& out, const std::string& comspec, const char* command)
+{
+    char exception[48];
+    std::snprintf(exception, sizeof exception, "Exception error %ld in process", out.result);
+    const char* what = out.operation ? out.operation : exception;
+    cursor_to(0, 0);
+    std::snprintf(msgbuf, sizeof msgbuf, "%s failed %ld(0x%08lx)\n", what, out.syserr,
+                  static_cast<unsigned long>(out.syserr));
+    errout(stderr);
+    errout_text("comspec=\"" + comspec + "\"\n");
+    errout_text("command=\"" + std::string(command) + "\"\n");
+    errout_text("Press Enter:");
+    wait_enter();
+}
+
+} // namespace
+
+long runcmd(const char* command, const char* pause)
+{
+    if (!command)
+        return 0;
+    ProcPlan plan = proc_plan(command);
+    Outcome out;
+    {
+        TitleKeeper title;
+        int depth = client_before();
+        out = run_child(plan);
+        if (client_active())
+            client_after(pause, depth);
+        else if (pause)
+            local_pause(pause);
+    }
+    if (out.result < 0)
+        report(out, plan.interpreter, command);
+    return out.result;
+}
+
+long runsys(const char* command) { return runcmd(command, nullptr); }
+
+char* mkenvblock(char** environment)
+{
+    size_t size = 1;
+    for (char** e = environment; e && *e; ++e)
+        size += std::strlen(*e) + 1;
+    char* block = static_cast<char*>(std::malloc(size));
+    if (!block)
+        return nullptr;
+    char* at = block;
+    for (char** e = environment; e && *e; ++e) {
+        size_t n = std::strlen(*e) + 1;
+        std::memcpy(at, *e, n);
+        at += n;
+    }
+    *at = '\0';
+    return block;
+}

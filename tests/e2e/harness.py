@@ -1,0 +1,123 @@
+"""Runs dalvo in a tmux pane of 80 x 25 on a product tree of its own."""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MENUFILE = os.path.join(HERE, "..", "fixtures", "menufile.py")
+DALVO = os.environ.get("DALVO", "dalvo")
+
+
+class Tree:
+    """A product tree in a temporary directory: PROG/zr/lib and PROG/zr/menus."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="dalvo-e2e-")
+        os.makedirs(self.path("zr/lib"))
+        os.makedirs(self.path("zr/menus"))
+
+    def path(self, rel=""):
+        return os.path.join(self.root, rel)
+
+    def menu(self, name, desc):
+        subprocess.run(["python3", MENUFILE, "-", self.path("zr/menus/" + name)],
+                       input=json.dumps(desc).encode(), check=True)
+
+    def write(self, rel, text):
+        p = self.path(rel)
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "w") as f:
+            f.write(text)
+        return p
+
+    def read(self, rel):
+        with open(self.path(rel)) as f:
+            return f.read()
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Pane:
+    """dalvo under a shell in a tmux session of its own server."""
+
+    def __init__(self, tree, args=(), env=None, before="", after=""):
+        self.tree = tree
+        self.socket = "dalvo-e2e-%d-%d" % (os.getpid(), id(self))
+        environment = {"QXPROG": tree.root, "QXCONFIG": tree.path("zr/lib/config"),
+                       "QXERRORLOGFILE": tree.path("err.log"), "TERM": "xterm"}
+        environment.update(env or {})
+        exports = " ".join("%s=%s" % (k, shquote(v)) for k, v in environment.items())
+        argv = " ".join(shquote(a) for a in args)
+        # The wrapping shell shares dalvo's process group: it must outlive a Ctrl-C.
+        script = ("trap '' INT; %s export %s; %s %s; echo EXIT=$?; %s sleep 600"
+                  % (before, exports, shquote(DALVO), argv, after))
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script)
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+                              capture_output=True, text=True, check=check)
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p").stdout
+
+    def keys(self, *keys):
+        for k in keys:
+            self.tmux("send-keys", k)
+            time.sleep(0.15)
+
+    def text(self, s):
+        self.tmux("send-keys", "-l", s)
+        time.sleep(0.15)
+
+    def wait_for(self, text, timeout=10.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            s = self.screen()
+            if text in s:
+                return s
+            time.sleep(0.1)
+        raise AssertionError("%r did not show; the screen was:\n%s" % (text, self.screen()))
+
+    def wait_gone(self, text, timeout=10.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            s = self.screen()
+            if text not in s:
+                return s
+            time.sleep(0.1)
+        raise AssertionError("%r did not go; the screen was:\n%s" % (text, self.screen()))
+
+    def exit_code(self, timeout=10.0):
+        s = self.wait_for("EXIT=", timeout)
+        return int(s.split("EXIT=")[1].split()[0])
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+
+
+def shquote(s):
+    return "'" + str(s).replace("'", "'\\''") + "'"
+
+
+class DalvoTest(unittest.TestCase):
+    """A fresh tree for every test, and the panes closed at its end."""
+
+    def setUp(self):
+        self.tree = Tree()
+        self.panes = []
+        self.addCleanup(self.cleanup)
+
+    def cleanup(self):
+        for p in self.panes:
+            p.close()
+        self.tree.remove()
+
+    def start(self, *args, **kw):
+        p = Pane(self.tree, args, **kw)
+        self.panes.append(p)
+        return p

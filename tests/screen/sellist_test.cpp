@@ -1,0 +1,345 @@
+#include "sel_fixture.h"
+
+#include <filesystem>
+
+namespace {
+
+// The prompt row as the key callback found it, once per key.
+std::vector<std::string> prompt_rows;
+
+int record_prompt(SelList* l, int key)
+{
+    prompt_rows.emplace_back(reinterpret_cast<const char*>(scrimage.chars) + l->PromptRow * 80, 80);
+    return key;
+}
+
+class SelPrompt : public SelTest {
+protected:
+    void SetUp() override
+    {
+        SelTest::SetUp();
+        prompt_rows.clear();
+        framed_area(0x0D);
+    }
+    // A single-choice prompt line on row 1 at column 10.
+    void prompt(const char* text)
+    {
+        list.MaxSelect = 1;
+        list.Prompt = const_cast<char*>(text);
+        list.PromptRow = 1;
+        list.PromptCol = 10;
+    }
+    int run(const char* k)
+    {
+        keys(k);
+        return ShowSel(&list, nullptr, nullptr, nullptr);
+    }
+    std::string prompt_field(int n) const { return plane_row(1).substr(10 + msglen(list.Prompt), n); }
+};
+
+TEST_F(SelPrompt, RecordsThatCannotBeShownAreRefused)
+{
+    struct Case {
+        const char* what;
+        int namelen, row, col, width, height, framed;
+    } cases[] = {
+        {"entry width 0", 0, 3, 0, 80, 17, 1},
+        {"entry width past the typed text", 140, 3, 0, 80, 17, 1},
+        {"width past 80", 8, 3, 0, 81, 17, 1},
+        {"area past the right edge", 8, 3, 10, 75, 17, 1},
+        {"no width", 8, 3, 0, 0, 17, 0},
+        {"no row in a frame", 8, 3, 0, 80, 2, 1},
+        {"no row", 8, 3, 0, 80, 0, 0},
+        {"no column in a frame", 8, 3, 0, 6, 17, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sellist_reset_for_test();
+        xfree(list.NameBuf);
+        xfree(list.SelItems);
+        list = SelList{};
+        names({"ALPHA", "BETA"}, c.namelen > 0 ? c.namelen : 1);
+        list.NameLen = c.namelen;
+        list.Row = c.row, list.Col = c.col, list.Width = c.width, list.Height = c.height;
+        list.Framed = static_cast<unsigned char>(c.framed);
+        list.ListFirst = 1;
+        errnum = 0;
+        scratchbuf[0] = '\0';
+        keys("[ENTR]");
+        EXPECT_EQ(ShowSel(&list, nullptr, nullptr, nullptr), -1);
+        EXPECT_EQ(errnum, -1);
+        EXPECT_EQ(std::string(scratchbuf).rfind("ShowSel(): ", 0), 0u) << scratchbuf;
+        EXPECT_TRUE(screen_untouched());
+        EXPECT_EQ(keystr_count(), 1) << "no key was read";
+        EXPECT_EQ(brk_depth(), 0);
+    }
+}
+
+TEST_F(SelPrompt, TheWidestEntryAndTheSmallestAreaAreShown)
+{
+    names({std::string(139, 'W'), "B"}, 139);
+    list.Width = 7, list.Height = 3; // one cell of one character in a frame
+    list.ListFirst = 1;
+    list.MaxSelect = 1;
+    EXPECT_EQ(run("[ENTR]"), 1);
+    EXPECT_EQ(result(), std::string(139, 'W'));
+}
+
+TEST_F(SelPrompt, NameBufWithoutNames)
+{
+    names({"A"}, 4);
+    list.NumNames = 0;
+    EXPECT_EQ(run(""), -1);
+    EXPECT_EQ(errnum, -1);
+    EXPECT_STREQ(scratchbuf, "ShowSel(): NameBuf is declared, but NumNames is less than 1");
+}
+
+TEST_F(SelPrompt, OfferedEntries)
+{
+    struct Case {
+        int option, namelen;
+        const char* text;
+        int width;
+    } cases[] = {{1, 4, " [NEW]", 6}, {2, 4, " [NONE]", 7}, {1, 10, " [NEW]    ", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        sellist_reset_for_test();
+        xfree(list.NameBuf);
+        xfree(list.SelItems);
+        list = SelList{};
+        framed_area(0x0D);
+        list.NewOption = static_cast<unsigned char>(c.option);
+        names({"", "AB", "CD"}, c.namelen);
+        list.ListFirst = 1;
+        EXPECT_EQ(run("[SAVE]"), 0) << "Esc with MaxSelect above 1 chooses nothing";
+        EXPECT_EQ(sel.width, c.width);
+        EXPECT_EQ(entry(1), c.text);
+        EXPECT_EQ(sel.newitem, 1);
+        EXPECT_EQ(list.MaxSelect, 4) << "three names and the offer";
+    }
+}
+
+TEST_F(SelPrompt, EmptyDirectory)
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "selemptyXXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    list.NameLen = 8;
+    keys("[ENTR]");
+    EXPECT_EQ(ShowSel(&list, tmpl.c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(errnum, 0) << "no names is no failure";
+    EXPECT_EQ(list.NumNames, 0);
+    EXPECT_TRUE(screen_untouched());
+    list.NewOption = 1;
+    list.ListFirst = 1;
+    EXPECT_EQ(ShowSel(&list, tmpl.c_str(), nullptr, nullptr), 0) << "Enter on [NEW], then an empty name: Esc";
+    EXPECT_EQ(list.NumNames, 1);
+    EXPECT_EQ(entry(1), " [NEW]  ");
+    std::filesystem::remove_all(tmpl);
+}
+
+TEST_F(SelPrompt, AutoPickReadsNoKey)
+{
+    names({"ONLY"}, 8);
+    list.AutoPick = 1;
+    EXPECT_EQ(run("[ENTR]"), 1);
+    EXPECT_EQ(selected(), std::vector<int>{1});
+    EXPECT_EQ(result(), "ONLY");
+    EXPECT_EQ(keystr_count(), 1);
+}
+
+TEST_F(SelPrompt, TypedPrefixTakesTheEntrysSpelling)
+{
+    names({"BETA", "ALPHA"}, 8);
+    prompt("Name: ");
+    list.KeyFunc = record_prompt;
+    EXPECT_EQ(run("bx[ENTR]"), 1);
+    ASSERT_EQ(prompt_rows.size(), 3u);
+    EXPECT_EQ(prompt_rows[1].substr(16, 2), "b ") << "echoed as typed";
+    EXPECT_EQ(prompt_rows[2].substr(16, 2), "b ") << "x is dropped: no entry begins with BX";
+    EXPECT_EQ(result(), "BETA") << "B names BETA as a whole with the default comparison";
+    EXPECT_EQ(selected(), std::vector<int>{2}) << "sorted: ALPHA, BETA";
+    EXPECT_EQ(prompt_field(8), "BETA    ");
+}
+
+TEST_F(SelPrompt, FileNamesMustBeTypedWhole)
+{
+    names({"ALPHA", "BETA"}, 8);
+    prompt("Name: ");
+    list.FileChars = 1;
+    EXPECT_EQ(run("b[ENTR]eta[ENTR]"), 1);
+    EXPECT_EQ(bells, 1) << "B alone is not BETA";
+    EXPECT_EQ(result(), "BETA");
+}
+
+TEST_F(SelPrompt, EnterOnANameNotInTheList)
+{
+    names({"ALPHA", "BETA"}, 8);
+    prompt("Name: ");
+    list.NewOption = 1;
+    EXPECT_EQ(run("gamma[ENTR]"), 1);
+    EXPECT_EQ(result(), "gamma");
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(bells, 0);
+}
+
+TEST_F(SelPrompt, DotNamesAreNoNewNames)
+{
+    names({"ALPHA", "BETA"}, 8);
+    prompt("Name: ");
+    list.NewOption = 1;
+    EXPECT_EQ(run(".[ENTR].[ENTR]\b\bok[ENTR]"), 1);
+    EXPECT_EQ(bells, 2);
+    EXPECT_EQ(result(), "ok");
+}
+
+TEST_F(SelPrompt, UnnamedFunctionKeysAreNotText)
+{
+    names({"ALPHA", "BETA"}, 8);
+    prompt("Name: ");
+    list.NewOption = 1;
+    EXPECT_EQ(run("[DELC]a[CRGT][INSC]b[ENTR]"), 1);
+    EXPECT_EQ(result(), "ab");
+}
+
+TEST_F(SelPrompt, AFullFieldIsEnteredWithoutEnterWhenQxmeIsOff)
+{
+    names({"ABCD", "ABCE"}, 4);
+    prompt("Name: ");
+    display.needenter = 0;
+    EXPECT_EQ(run("abce[ENTR]"), 1);
+    EXPECT_EQ(result(), "ABCE");
+    EXPECT_EQ(keystr_count(), 1) << "Enter was not needed";
+}
+
+TEST_F(SelPrompt, CentredPromptColumnIsWrittenBack)
+{
+    names({"A"}, 8);
+    list.Prompt = const_cast<char*>("Enter File Name: ");
+    list.PromptRow = 1;
+    list.PromptCol = -1;
+    run("[SAVE]");
+    EXPECT_EQ(list.PromptCol, 27);
+    EXPECT_EQ(plane_row(1).substr(27, 17), "Enter File Name: ");
+}
+
+TEST_F(SelPrompt, HelpOpensTheListOnTheTypedName)
+{
+    names({"ALPHA", "BETA", "GAMMA"}, 8);
+    prompt("Name: ");
+    EXPECT_EQ(run("g[HELP][ENTR]"), 1);
+    EXPECT_EQ(result(), "GAMMA");
+}
+
+TEST_F(SelPrompt, BreakEndsWithNothingChosen)
+{
+    names({"ALPHA", "BETA"}, 8);
+    prompt("Name: ");
+    list.resName = static_cast<char*>(xcalloc(9, 1));
+    std::strcpy(list.resName, "OLD");
+    EXPECT_EQ(run("a[BRKY]"), 0);
+    EXPECT_EQ(result(), "");
+    EXPECT_EQ(brk_depth(), 0);
+}
+
+TEST_F(SelPrompt, PromptLineRestoredOrLeft)
+{
+    for (unsigned short flags : {0x8D, 0x0D}) {
+        SCOPED_TRACE(flags);
+        for (int r = 0; r < 24; ++r)
+            showraw(pattern(r).c_str(), r, 0);
+        sellist_reset_for_test();
+        xfree(list.NameBuf);
+        xfree(list.SelItems);
+        xfree(list.resName);
+        list = SelList{};
+        framed_area(flags);
+        names({"ALPHA", "BETA"}, 8);
+        prompt("Name: ");
+        EXPECT_EQ(run("[HELP][ENTR]"), 1);
+        EXPECT_EQ(screen_untouched(), flags == 0x8D);
+        if (flags == 0x0D) {
+            EXPECT_EQ(plane_row(1).substr(10, 11), "Name: ALPHA");
+        }
+    }
+}
+
+TEST_F(SelPrompt, PathInputAllocatesTheWholeField)
+{
+    names({"ALPHA"}, 8);
+    prompt("Path: ");
+    list.NewOption = 1;
+    list.PathInput = 1;
+    std::string typed = "a\\\\b/" + std::string(60, 'c'); // a stuffed backslash is doubled
+    EXPECT_EQ(run((typed + "[ENTR]").c_str()), 1);
+    EXPECT_EQ(sel.inwidth, 80 - 7);
+    EXPECT_EQ(result(), "a/b/" + std::string(60, 'c'));
+}
+
+TEST_F(SelPrompt, ResultIsCopiedWithinTheCallersBuffer)
+{
+    // The offer widens the entries to 6: a name of 6 fits them, not NameLen.
+    list.NewOption = 1;
+    list.MaxSelect = 1;
+    names({"", "ABCDEF"}, 4);
+    list.resName = static_cast<char*>(xcalloc(5, 1));
+    list.ListFirst = 1;
+    EXPECT_EQ(run("[CDWN][ENTR]"), 1);
+    EXPECT_EQ(result(), "ABCD");
+    xfree(list.resName);
+    list.resName = nullptr;
+    sellist_reset_for_test();
+    EXPECT_EQ(run("[CDWN][ENTR]"), 1);
+    EXPECT_EQ(result(), "ABCDEF") << "the list's own buffer holds the entry width";
+}
+
+TEST_F(SelPrompt, MarkToggles)
+{
+    short items[6] = {1, 3, 5, 0, 0, 0};
+    list.SelItems = items;
+    list.MaxSelect = 5;
+    sel.list = &list;
+    sel.count = 3;
+    EXPECT_EQ(sel_mark(3, 0), 1);
+    EXPECT_EQ(sel_mark(4, 0), 0);
+    EXPECT_EQ(sel_mark(3, 1), 1);
+    EXPECT_EQ(std::vector<short>(items, items + 4), (std::vector<short>{1, 5, 0, 0}));
+    EXPECT_EQ(sel.count, 2);
+    EXPECT_EQ(sel_mark(7, 1), 1);
+    EXPECT_EQ(std::vector<short>(items, items + 4), (std::vector<short>{1, 5, 7, 0}));
+    EXPECT_EQ(sel.count, 3);
+    list.SelItems = nullptr;
+}
+
+TEST_F(SelPrompt, PickFromStrings)
+{
+    const char* strings[] = {"one", "two", "three", nullptr};
+    struct Case {
+        const char* keys;
+        int current, want;
+    } cases[] = {{"[CDWN][ENTR]", 0, 1}, {"[ENTR]", 2, 2}, {"t[ENTR]", 0, 1}, {"[BRKY]", 0, -1}, {"[SAVE]", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        keys(c.keys);
+        EXPECT_EQ(selpick(strings, c.current, 0, 0, 0, 0), c.want);
+        // The area of rows 4 to 15 and columns 0 to 77, centred both ways.
+        EXPECT_EQ(sel.win.row, 4 + (12 - 3) / 2);
+        EXPECT_EQ(sel.win.col, (78 - 11) / 2);
+        EXPECT_EQ(sel.win.height, 5);
+        EXPECT_TRUE(screen_untouched());
+    }
+    const char* none[] = {nullptr};
+    EXPECT_EQ(selpick(none, 0, 0, 0, 0, 0), -1);
+}
+
+TEST_F(SelPrompt, ListSelSortsAndAnswersTheEntryNumber)
+{
+    names({"GAMMA", "ALPHA", "BETA"}, 8);
+    list.ListFlags = 0x4D;
+    list.MaxSelect = 1;
+    keys("[CDWN][ENTR]");
+    EXPECT_EQ(ListSel(&list), 2);
+    EXPECT_EQ(entry(2), "BETA    ");
+    EXPECT_EQ(result(), "BETA");
+}
+
+} // namespace
