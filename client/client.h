@@ -1,21 +1,24 @@
-// The link to a graphical client. No client is attached in this build:
-// every sender is a no-op and every query answers "no client".
+// The link to a graphical client: everything that the screen, menu and
+// print modules call. The link, screen and dialog modules declare the rest.
 #pragma once
+#include "client/dialogmsg.h"
+#include "client/link.h"
+#include "client/screenmsg.h"
 
 // Decides from QXSERVERSOCKET whether a client is attached and opens the link.
 int client_start();
 // The opening message; 0 without a client.
 int client_init();
-void client_shutdown(int code);
+int client_shutdown(int code);
 int client_active();
 int client_feature(int bit);
 void client_popup(int row, int col, int width, int height);
 // POPUP_INIT (open 1) or POPUP_END (open 0) of a window's saved block.
 struct scrblock;
-void client_popup(const scrblock* block, int flags, int open);
-void client_misc_cmd(int cmd, int p1, int p2, int p3, int p4, int p5);
-void client_cursor_state(int row, int col, int shown);
-void client_screen_update(int first_row, int first_col, int count);
+int client_popup(const scrblock* block, int flags, int open);
+int client_misc_cmd(int cmd, int p1, int p2, int p3, int p4, int p5);
+int client_cursor_state(int row, int col, int shown);
+int client_screen_update(int first_row, int first_col, int count);
 void client_send_button_ops();
 void client_row_clear(int row, int col);
 extern int client_fullrepaint;
@@ -28,8 +31,8 @@ void client_queue_button_op(int id, int op, int row, int col);
 // send result) and restored, CHILD_RUN, the raw pause prompt (the line end
 // read back, 0 without text) and the resync mark.
 int client_button_save();
-void client_button_restore(int depth);
-void client_childrun();
+int client_button_restore(int depth);
+int client_childrun();
 int client_rawprompt(const char* text);
 void client_resync();
 
@@ -39,11 +42,11 @@ int client_select_init(const SelList* list, int initial);
 
 // MENU_INIT of a menu box (the short form has no geometry and flags 0) and MENU_END.
 struct menuentry;
-void client_menu_init(const menuentry* items, const char* const* descs, int count, const char* title,
+int client_menu_init(const menuentry* items, const char* const* descs, int count, const char* title,
                       const char* tag, int curkey);
-void client_menu_init2(const menuentry* items, const char* const* descs, int count, const char* title,
+int client_menu_init2(const menuentry* items, const char* const* descs, int count, const char* title,
                        const char* tag, int curkey, int row, int col, int height, int width, int flags);
-void client_menu_end();
+int client_menu_end();
 
 // Tests drive the client paths of the screen modules with a pretend client.
 void client_set_active_for_test(int active);

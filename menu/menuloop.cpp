@@ -10,7 +10,6 @@
 #include "menu/menustate.h"
 #include "screen/brkhandler.h"
 #include "screen/conlayer.h"
-#include "screen/fldedit.h"
 #include "screen/initprog.h"
 #include "screen/keytab.h"
 #include "screen/prompt.h"
@@ -221,10 +220,3 @@ int menu_dispatch(int key)
 
 // dalvo edits no field itself: a client's field comes back unchanged, with SAVE.
 int edit_stub(char*, int, int, int, int, const int*) { return K_SAVE; }
-
-// The hidden field of a client's password prompt, through the same entry.
-int getfield_hidden(char* text, int length, int row, int col, int editcode)
-{
-    static const int exits[] = {13, 10, K_CDWN, 0};
-    return edit_stub(text, length, row, col, editcode, exits);
-}

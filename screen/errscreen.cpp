@@ -8,7 +8,7 @@
 #include "base/syshelp.h"
 #include "base/xfile.h"
 #include "client/client.h"
-#include "print/prtstack.h"
+#include "print/prtjob.h"
 #include "screen/conlayer.h"
 #include "screen/keyinput.h"
 #include "screen/keystr.h"
@@ -171,20 +171,31 @@ void errhardcopy(const char* msg)
     bool job = false;
     if (const char* spool = getsetting("QXSPOOL"))
         dest = xfopen_text(spool, "w");
-    else
-        job = (dest = prtOpen()) != nullptr;
-    if (!dest) {
+    else if (prtOpen())
+        job = true;
+    if (!dest && !job) {
         tputstr("Cannot Open Printer");
         scrflush();
         sleep_ms(5000);
     } else {
+        // A print job takes the report through errout; any stream but the
+        // screen's stands for it.
+        FILE* target = job ? stdout : dest;
         errstate.printing = job;
-        if (errstate.hcheading && errstate.hcheading[0])
-            std::fprintf(dest, "%s - ", errstate.hcheading);
-        std::fprintf(dest, "%.5s %s\n", timestr(), datestr());
-        showerr(dest, msg);
+        AbortPoint armed;
+        try {
+            if (errstate.hcheading && errstate.hcheading[0]) {
+                std::snprintf(msgbuf, sizeof msgbuf, "%s - ", errstate.hcheading);
+                errout(target);
+            }
+            std::snprintf(msgbuf, sizeof msgbuf, "%.5s %s\n", timestr(), datestr());
+            errout(target);
+            showerr(target, msg);
+        } catch (const AbortJump&) {
+            // The printer failed: the rest of the report is not printed.
+        }
         if (job)
-            prtClose(dest);
+            prtClose();
         else
             xfclose(dest);
     }

@@ -8,7 +8,7 @@
 #include "base/settings.h"
 #include "base/syshelp.h"
 #include "client/client.h"
-#include "print/prtstack.h"
+#include "print/prtjob.h"
 #include "screen/colors.h"
 #include "screen/conlayer.h"
 #include "screen/errscreen.h"

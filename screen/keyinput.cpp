@@ -140,6 +140,11 @@ int getkey()
     } else if (keystr_count() > 0) {
         k = keystr_take();
         by_value = true;
+    } else if (client_active()) {
+        scrimage.scrlive = 1;
+        scrrefresh();
+        // The client reader hands its key back through pendingkey and a second getkey.
+        return client_getkey(1);
     } else {
         k = read_console();
         if (k == 3 || brkpending)
@@ -178,7 +183,7 @@ int getkey_keepname()
 int pollkey()
 {
     if (client_active())
-        return 0;
+        return client_getkey(0);
     return con_kbhit() ? getkey() : 0;
 }
 

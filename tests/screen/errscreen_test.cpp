@@ -5,6 +5,7 @@
 #include "base/errstate.h"
 #include "base/qxprog.h"
 #include "base/settings.h"
+#include "print/prtstack.h"
 #include "screen/errscreen.h"
 #include "screen/keyinput.h"
 #include "screen/keystr.h"
@@ -110,6 +111,8 @@ TEST_F(Report, HardcopyToTheSpoolFile)
 
 TEST_F(Report, HardcopyWithoutAPrinter)
 {
+    env.set("QXPRT", tmp.file("no/such/dir/printer"));
+    prtSetup();
     seterr(22, 0, "");
     keystr_parse("H\r", -1);
     auto t0 = std::chrono::steady_clock::now();

@@ -13,20 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
-
-// The field editor is not part of this executable: its hidden-field entry
-// is replaced by one that types a password as a client would.
-struct HiddenCall {
-    int calls, length, row, col;
-};
-HiddenCall hidden_call;
-int getfield_hidden(char* text, int length, int row, int col, int)
-{
-    hidden_call = HiddenCall{hidden_call.calls + 1, length, row, col};
-    std::memcpy(text, "pass", 4);
-    return 13;
-}
 
 namespace {
 
@@ -47,7 +36,6 @@ protected:
         savedhooks = basehooks();
         basehooks().bell = count_bell;
         bells = 0;
-        hidden_call = HiddenCall{};
         display.shadowcols = display.shadowrows = 0;
         display.needenter = 0;
         colorscheme.PopupNormal = 0x1F;
@@ -227,17 +215,37 @@ TEST_F(Prompts, GetpasswdAndEnterpw)
 
 TEST_F(Prompts, PasswordWithAClientGoesToTheFieldEditor)
 {
-    client_set_active_for_test(1);
+    // The client answers the field editor's FIELD_ENTER with a FIELD_LEAVE
+    // that carries the typed text in its record area and Enter as its key.
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    client_link_reset_for_test();
+    client_setup(1, sv[1], sv[1]);
+    std::string leave;
+    auto w16 = [&leave](int v) {
+        leave += static_cast<char>((v >> 8) & 0xFF);
+        leave += static_cast<char>(v & 0xFF);
+    };
+    std::string text = "pass" + std::string(12, ' ');
+    for (int v : {0, int{CM_FIELD_LEAVE}, 1, 16, 16, 0, 0, 18, 0, 0})
+        w16(v);
+    for (int v : {0, 13, 0, 0, 0, 0, 0, 0, 0})
+        w16(v);
+    leave += text;
+    ASSERT_EQ(write(sv[0], leave.data(), leave.size()), static_cast<ssize_t>(leave.size()));
+
     char buffer[17];
     std::memset(buffer, 'Z', sizeof buffer);
     cursor_to(4, 9);
     EXPECT_EQ(readpasswd(buffer, 16), 4);
     EXPECT_STREQ(buffer, "pass") << "trailing blanks cut";
-    EXPECT_EQ(hidden_call.calls, 1);
-    EXPECT_EQ(hidden_call.length, 16);
-    EXPECT_EQ(hidden_call.row, 4);
-    EXPECT_EQ(hidden_call.col, 9);
-    client_set_active_for_test(0);
+    std::string row = plane_row(4);
+    EXPECT_EQ(row.substr(9, 16), std::string(16, '#')) << "the field's length, row and column reached the editor";
+    EXPECT_EQ(row[8], pattern(4)[8]);
+    EXPECT_EQ(row[25], pattern(4)[25]);
+    close(sv[0]);
+    close(sv[1]);
+    client_link_reset_for_test();
 }
 
 TEST_F(Prompts, BreakDuringInput)

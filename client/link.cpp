@@ -1,0 +1,527 @@
+#include "client/link.h"
+
+#include "base/settings.h"
+#include "base/xfile.h"
+#include "base/xmem.h"
+#include "screen/initprog.h"
+#include "screen/keytab.h"
+#include "screen/scrimage.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+ClientKeyQueue client_keyq;
+ClientListResult client_list;
+ClientRecords client_records;
+ClientMouse client_mouse;
+unsigned char* client_payload = nullptr;
+
+namespace {
+
+const unsigned char RESYNC_MARK[10] = {0xFF, 0xFE, 'z', 'r', 'i', 'n', 'i', 't', 0xFE, 0xFF};
+
+struct Link {
+    int started = -1; // the QXSERVERSOCKET value client_start found; -1 not yet read
+    int marker = -1;
+    int readfd = -1, writefd = -1;
+    int clientid = 0, features = 0, type = -1;
+    int lasterror = 0;
+    int resync_pending = 1;
+    int dead = 0;
+    unsigned char* sendbuf = nullptr;
+    int sendcap = 0;
+    int logread = 0; // QXSCRAPERLOG looked up
+    char logpath[512] = {};
+    char stamp[16] = {};
+};
+
+struct Rx {
+    int state = 0;
+    long needed = 0, sofar = 0;
+    unsigned char header[CLIENT_HDR] = {};
+    int type = 0, recarea = 0, reclen = 0;
+    long paylen = 0;
+    long capacity = 0;
+};
+
+Link lk;
+Rx rx;
+
+uint16_t get16(const unsigned char* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+uint32_t get32(const unsigned char* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+void put16(unsigned char* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void put32(unsigned char* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Signed decimal with leading blanks and one sign; it ends at the first non-digit.
+int env_number(const char* name, int def)
+{
+    const char* p = std::getenv(name);
+    if (!p)
+        return def;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool neg = false;
+    if (*p == '+' || *p == '-')
+        neg = *p++ == '-';
+    uint32_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        n = n * 10 + static_cast<uint32_t>(*p - '0');
+    return static_cast<int>(neg ? 0u - n : n);
+}
+
+bool write_all(const unsigned char* p, long len, long* sent)
+{
+    *sent = 0;
+    while (*sent < len) {
+        ssize_t n = write(lk.writefd, p + *sent, static_cast<size_t>(len - *sent));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            lk.lasterror = n < 0 ? errno : EIO;
+            return false;
+        }
+        *sent += n;
+    }
+    return true;
+}
+
+// One byte from the link; -1 when the read failed or met the end of the stream.
+int read_byte()
+{
+    unsigned char c;
+    for (;;) {
+        ssize_t n = read(lk.readfd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n == 1 ? c : -1;
+    }
+}
+
+void words_to_host(int count)
+{
+    long have = rx.paylen / 2;
+    for (int i = 0; i < count && i < have; ++i)
+        put16(client_payload + 2 * i, ntohs(get16(client_payload + 2 * i)));
+}
+
+bool queue_room(int more)
+{
+    ClientKeyQueue& q = client_keyq;
+    if (q.count + more <= q.capacity)
+        return true;
+    int cap = q.capacity + more;
+    int* keys = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(cap)));
+    if (!keys)
+        return false;
+    if (q.count)
+        std::memcpy(keys, q.keys, sizeof(int) * static_cast<size_t>(q.count));
+    std::free(q.keys);
+    q.keys = keys;
+    q.capacity = cap;
+    return true;
+}
+
+void on_key_input()
+{
+    // A count beyond the payload would read past the message: only the words that came are keys.
+    long have = rx.paylen / 2 - 2;
+    words_to_host(1);
+    int n = client_payload_word(0);
+    if (n > have)
+        n = have < 0 ? 0 : static_cast<int>(have);
+    words_to_host(n + 2);
+    if (n <= 0 || !queue_room(n))
+        return;
+    for (int i = 0; i < n; ++i)
+        client_keyq.keys[client_keyq.count++] = client_payload_word(2 + i);
+}
+
+void on_mouse_event()
+{
+    words_to_host(8);
+    client_list = {};
+    if (!queue_room(1))
+        return;
+    client_keyq.keys[client_keyq.count++] = K_MOUS;
+    client_mouse = {client_payload_word(0), client_payload_word(2), client_payload_word(4), client_payload_word(5)};
+}
+
+void on_select_result()
+{
+    long have = rx.paylen / 2 - 2;
+    words_to_host(2);
+    int n = client_payload_word(0);
+    if (n > have)
+        n = have < 0 ? 0 : static_cast<int>(have);
+    words_to_host(n + 2);
+    client_list.count = n;
+    client_list.items = reinterpret_cast<const uint16_t*>(client_payload + 4);
+}
+
+void on_field_leave()
+{
+    words_to_host(9);
+    int w[9];
+    for (int i = 0; i < 9; ++i)
+        w[i] = client_payload_word(i);
+    if (FILE* f = scraper_log()) {
+        std::fprintf(f, "FIELD_LEAVE: #%d:%d, xch=%d, next=#%d:%d, (%d,%d):%d, 0x%04x\n", w[0], w[2], w[1], w[3], w[4],
+                     w[5], w[6], w[7], w[8]);
+        xfclose(f);
+    }
+    client_list = {};
+}
+
+void dispatch()
+{
+    switch (rx.type) {
+    case CM_SHUTDOWN:
+        words_to_host(1);
+        endprog(client_payload_word(0));
+    case CM_KEY_INPUT:
+        on_key_input();
+        break;
+    case CM_FIELD_LEAVE:
+        on_field_leave();
+        break;
+    case CM_MOUSE_EVENT:
+        on_mouse_event();
+        break;
+    case CM_SELECT_RESULT:
+        on_select_result();
+        break;
+    case CM_LIST_RESET:
+        words_to_host(6);
+        client_list = {};
+        break;
+    }
+}
+
+void header_complete()
+{
+    unsigned char* h = rx.header;
+    rx.type = ntohs(get16(h + 2));
+    rx.recarea = ntohs(get16(h + 6));
+    rx.reclen = ntohs(get16(h + 8));
+    rx.paylen = static_cast<long>(ntohl(get32(h + 12)));
+    for (int i = 0; i < 6; ++i)
+        put16(h + 2 * i, ntohs(get16(h + 2 * i)));
+    put32(h + 12, static_cast<uint32_t>(rx.paylen));
+    put32(h + 16, ntohl(get32(h + 16)));
+    client_trace("%s<-- read header: type=%d(%04x), len=%ld+%ld(%08lx+%08lx1)\n", log_stamp(), rx.type, rx.type, rx.paylen,
+                 static_cast<long>(rx.recarea), rx.paylen, static_cast<long>(rx.recarea));
+    long body = rx.paylen + rx.recarea;
+    if (body > rx.capacity || !client_payload) {
+        xfree(client_payload);
+        client_payload = static_cast<unsigned char*>(xmalloc(static_cast<size_t>(body > 0 ? body : 1)));
+        rx.capacity = body;
+    }
+    rx.state = 2;
+    rx.sofar = 0;
+    rx.needed = body;
+}
+
+[[noreturn]] void link_failed(int err)
+{
+    client_trace("%s*** ABORTING *** ReceiveMessage errno = %d (%ld)\n", log_stamp(), err, static_cast<long>(err));
+    lk.dead = 1;
+    endprog(254);
+}
+
+void message_complete()
+{
+    client_trace("%s<-- Finished reading input message type %d\n", log_stamp(), rx.type);
+    dispatch();
+    if (rx.reclen == 0)
+        client_records = {};
+    else
+        client_records = {rx.recarea / rx.reclen, rx.reclen, client_payload + rx.paylen};
+    rx.state = 0;
+}
+
+} // namespace
+
+int client_start()
+{
+    if (lk.started != -1)
+        return lk.started;
+    int marker = getnumber("QXSERVERSOCKET", 0);
+    int in = getnumber("QXSERVERSTDIN", 0), out = getnumber("QXSERVERSTDOUT", 0);
+    if (marker != 0)
+        client_setup(marker, in, out);
+    lk.started = marker;
+    return marker;
+}
+
+int client_setup(int marker, int readfd, int writefd)
+{
+    lk.clientid = env_number("ZRCLIENT", lk.clientid);
+    lk.features = env_number("ZRCLIENT_FEATURE", lk.features);
+    lk.type = env_number("ZRCLIENT_TYPE", lk.type);
+    // A client that goes away must show as a failed write, not end dalvo by the signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    lk.marker = marker;
+    lk.readfd = readfd;
+    lk.writefd = writefd;
+    if (readfd == 0 || writefd == 0) {
+        lk.readfd = STDIN_FILENO;
+        lk.writefd = STDOUT_FILENO;
+    }
+    return marker;
+}
+
+int client_active() { return lk.marker != -1; }
+int client_feature(int mask) { return client_active() && (lk.features & mask) != 0; }
+int client_type() { return lk.type; }
+int client_last_error() { return lk.lasterror; }
+
+void client_set_active_for_test(int active) { lk.marker = active ? 1 : -1; }
+
+unsigned char* client_msgbuf(int n)
+{
+    if (lk.sendcap < n) {
+        xfree(lk.sendbuf);
+        lk.sendbuf = static_cast<unsigned char*>(xmalloc(static_cast<size_t>(n)));
+        lk.sendcap = n;
+    }
+    std::memset(lk.sendbuf, 0, static_cast<size_t>(lk.sendcap));
+    return lk.sendbuf;
+}
+
+void client_msghead(unsigned char* buf, int type, int paylen, int recarea, int reclen, int flags)
+{
+    put16(buf + 2, static_cast<uint16_t>(type));
+    put16(buf + 4, 1);
+    put16(buf + 6, static_cast<uint16_t>(recarea));
+    put16(buf + 8, static_cast<uint16_t>(reclen));
+    put16(buf + 10, static_cast<uint16_t>(flags));
+    put32(buf + 12, static_cast<uint32_t>(paylen));
+}
+
+void client_msgword(unsigned char* buf, int i, int value)
+{
+    put16(buf + CLIENT_HDR + 2 * i, htons(static_cast<uint16_t>(value)));
+}
+
+void client_msglong(unsigned char* buf, int i, long value)
+{
+    put32(buf + CLIENT_HDR + 2 * i, htonl(static_cast<uint32_t>(value)));
+}
+
+int SendClientMessage(unsigned char* buf)
+{
+    if (lk.resync_pending)
+        client_resync();
+    int type = get16(buf + 2);
+    bool ends_conversation = type == CM_SHUTDOWN || type == CM_CHILD_RUN;
+    if (ends_conversation && !lk.dead && (rx.state == 2 || (rx.state == 1 && rx.sofar > 0)))
+        ReceiveMessages(1);
+    long paylen = get32(buf + 12), recarea = get16(buf + 6);
+    long total = CLIENT_HDR + paylen + recarea;
+    client_trace("%sSending message type %d,len %ld\n", log_stamp(), type, paylen);
+    put16(buf, htons(static_cast<uint16_t>(lk.clientid)));
+    for (int i = 1; i < 6; ++i)
+        put16(buf + 2 * i, htons(get16(buf + 2 * i)));
+    put32(buf + 12, htonl(static_cast<uint32_t>(paylen)));
+    put32(buf + 16, 0);
+    long sent = 0;
+    int result = static_cast<int>(total);
+    if (!write_all(buf, total, &sent)) {
+        client_trace("%ssend(pt=%08lx,len=%08lx,msglen=%08lx,ml=%08lx,tl=%08lx,numsent=%ld) failed with %ld\n", log_stamp(),
+                     static_cast<unsigned long>(sent), static_cast<unsigned long>(total - sent),
+                     static_cast<unsigned long>(total), static_cast<unsigned long>(paylen),
+                     static_cast<unsigned long>(recarea), sent, static_cast<long>(lk.lasterror));
+        result = -1;
+    }
+    client_trace("%sSent\n", log_stamp());
+    if (ends_conversation)
+        lk.resync_pending = 1;
+    return result;
+}
+
+long HowMuchWaitingToRead()
+{
+    int n = 0;
+    if (ioctl(lk.readfd, FIONREAD, &n) < 0)
+        return -1;
+    return n;
+}
+
+int ReceiveMessages(int block)
+{
+    if (lk.dead)
+        return -1;
+    client_trace("%sReceiveMessages(%d)\n", log_stamp(), block);
+    if (rx.state == 0) {
+        rx.state = 1;
+        rx.needed = CLIENT_HDR;
+        rx.sofar = 0;
+    }
+    int result = 0;
+    for (;;) {
+        client_trace("%s    (receiving) state=%d, len=%ld, sofar=%ld\n", log_stamp(), rx.state, rx.needed, rx.sofar);
+        unsigned char* to = (rx.state == 1 ? rx.header : client_payload) + rx.sofar;
+        long waiting = HowMuchWaitingToRead();
+        client_trace("%s    HowMuchWaitingToRead = %ld of %ld\n", log_stamp(), waiting, rx.needed);
+        long rest = rx.needed - rx.sofar;
+        if (!block && waiting >= 0 && waiting < rest && rest > 0) {
+            client_trace("%s Skipping socket read routine.\n", log_stamp());
+            break;
+        }
+        client_trace("%s Calling socket read routine...\n", log_stamp());
+        ssize_t n = 0;
+        int err = 0;
+        if (waiting < 0) {
+            n = -1;
+            err = errno;
+        } else if (rest > 0) {
+            do
+                n = read(lk.readfd, to, static_cast<size_t>(rest));
+            while (n < 0 && errno == EINTR);
+            // The end of the stream is a failed read: the client is gone.
+            err = n < 0 ? errno : 0;
+        }
+        bool failed = n < 0 || (rest > 0 && n == 0);
+        client_trace("%s    ReadFile() returned %d, len=%ld, errno=%ld\n", log_stamp(), failed ? 0 : 1,
+                     static_cast<long>(n), static_cast<long>(err));
+        if (failed)
+            link_failed(err);
+        rx.sofar += n;
+        if (rx.sofar == rx.needed) {
+            if (rx.state == 1) {
+                header_complete();
+                continue;
+            }
+            rx.state = 3;
+        }
+        if (rx.state == 3) {
+            result = rx.type;
+            message_complete();
+            break;
+        }
+        if (!block)
+            break;
+    }
+    client_trace("%sReceiveMessages returning %d, state=%d\n", log_stamp(), result, rx.state);
+    return result;
+}
+
+int client_payload_word(int i)
+{
+    if (!client_payload || i < 0 || 2L * i + 2 > rx.paylen)
+        return 0;
+    return get16(client_payload + 2 * i);
+}
+
+int client_popkey()
+{
+    ClientKeyQueue& q = client_keyq;
+    if (q.count == 0)
+        return 0;
+    int k = q.keys[0];
+    std::memmove(q.keys, q.keys + 1, sizeof(int) * static_cast<size_t>(--q.count));
+    return k;
+}
+
+void client_resync()
+{
+    long sent;
+    write_all(RESYNC_MARK, sizeof RESYNC_MARK, &sent);
+    if (client_feature(2)) {
+        size_t matched = 0;
+        while (matched < sizeof RESYNC_MARK) {
+            int c = read_byte();
+            if (c < 0)
+                break;
+            if (c == RESYNC_MARK[matched])
+                ++matched;
+            else
+                matched = c == 0xFF ? 1 : 0;
+        }
+    }
+    lk.resync_pending = 0;
+}
+
+int client_rawprompt(const char* text)
+{
+    if (!text)
+        return 0;
+    long sent;
+    write_all(reinterpret_cast<const unsigned char*>(text), static_cast<long>(std::strlen(text)), &sent);
+    for (;;) {
+        int c = read_byte();
+        if (c < 0 || c == 13 || c == 10)
+            return c;
+    }
+}
+
+void screen_live()
+{
+    if (!scrimage.scrlive) {
+        scrimage.scrlive = 1;
+        scrrefresh();
+    }
+}
+
+FILE* scraper_log()
+{
+    if (!lk.logread) {
+        lk.logread = 1;
+        const char* path = getsetting("QXSCRAPERLOG");
+        if (path && *path)
+            std::snprintf(lk.logpath, sizeof lk.logpath, "%s", path);
+    }
+    return lk.logpath[0] ? xfopen_text(lk.logpath, "a") : nullptr;
+}
+
+const char* log_stamp()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::snprintf(lk.stamp, sizeof lk.stamp, "%02d:%02d:%02d ", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return lk.stamp;
+}
+
+void client_trace(const char* format, ...)
+{
+    FILE* f = scraper_log();
+    if (!f)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(f, format, ap);
+    va_end(ap);
+    xfclose(f);
+}
+
+void client_link_reset_for_test()
+{
+    xfree(lk.sendbuf);
+    xfree(client_payload);
+    std::free(client_keyq.keys);
+    lk = Link{};
+    rx = Rx{};
+    client_payload = nullptr;
+    client_keyq = {};
+    client_list = {};
+    client_records = {};
+    client_mouse = {};
+}

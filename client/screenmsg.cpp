@@ -1,0 +1,302 @@
+#include "client/screenmsg.h"
+
+#include "base/settings.h"
+#include "base/xfile.h"
+#include "client/link.h"
+#include "screen/colors.h"
+#include "screen/conlayer.h"
+#include "screen/keyinput.h"
+#include "screen/keytab.h"
+#include "screen/scrimage.h"
+#include "screen/termstate.h"
+#include "screen/window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+int client_fullrepaint = 0;
+
+namespace {
+
+constexpr int ROWS = 24;
+constexpr int UNTOUCHED = 80;
+
+struct ScreenMsg {
+    int firstupdate = 1;
+    int clearsready = 0;
+    int clears[ROWS] = {};
+    int clearflags = 0;
+    long lastwait = 0;
+    int errpopup = 0; // the error report's screen is announced
+};
+
+ScreenMsg sm;
+
+int send_words(int type, const int* words, int count)
+{
+    unsigned char* buf = client_msgbuf(CLIENT_HDR + 2 * count);
+    client_msghead(buf, type, 2 * count, 0, 0);
+    for (int i = 0; i < count; ++i)
+        client_msgword(buf, i, words[i]);
+    return SendClientMessage(buf);
+}
+
+void reset_clears()
+{
+    std::fill(sm.clears, sm.clears + ROWS, UNTOUCHED);
+    sm.clearflags = 0;
+}
+
+void trace_update(int row, int col, int n, int flags)
+{
+    FILE* f = scraper_log();
+    if (!f)
+        return;
+    std::fprintf(f, "SCREEN_UPDATE: (%d,%d)-%-4d  %04x\n", row, col, n, flags);
+    int first = row * 80 + col;
+    for (int i = 0; i < n; ++i) {
+        int cell = first + i;
+        int c = scrimage.chars[cell];
+        if (cell % 80 == 79)
+            c = '\n';
+        else if (c < 32 || c == 127 || c == 255)
+            c = '.';
+        std::fputc(c, f);
+    }
+    std::fputc('\n', f);
+    xfclose(f);
+}
+
+} // namespace
+
+int client_init()
+{
+    if (!client_active())
+        return 0;
+    eofcode = 32;
+    const ColorScheme& s = colorscheme;
+    const int words[18] = {1, scrrows, scrwidth, s.attrnormal, s.attrinverse, s.PopupNormal, s.PopupInverse,
+                           s.DialogNormal, s.DialogInverse, s.HelpNormal, s.HelpInverse, s.ErrorNormal,
+                           s.ErrorInverse, s.MenuNormal, s.MenuInverse, s.MenuBorder,
+                           getnumber("QXCMARK", 0) & 0xFFFF, 0};
+    client_trace("INIT\n");
+    int result = send_words(CM_INIT, words, 18);
+    scrhold();
+    return result;
+}
+
+int client_shutdown(int code)
+{
+    if (!client_active())
+        return 0;
+    client_trace("SHUTDOWN: %d\n", code);
+    const int words[1] = {code & 0xFFFF};
+    return send_words(CM_SHUTDOWN, words, 1);
+}
+
+int cells_unchanged(const unsigned char* chars, const unsigned char* attrs, const unsigned char* sentchars,
+                    const unsigned char* sentattrs, int count)
+{
+    int i = 0;
+    while (i < count && chars[i] == sentchars[i] && attrs[i] == sentattrs[i])
+        ++i;
+    return i;
+}
+
+int cells_run(const unsigned char* chars, const unsigned char* attrs, int count)
+{
+    int i = 1;
+    while (i < count && chars[i] == chars[0] && attrs[i] == attrs[0])
+        ++i;
+    return i;
+}
+
+int client_screen_update(int row, int col, int n)
+{
+    client_send_clears();
+    bool full = client_fullrepaint != 0;
+    client_fullrepaint = 0;
+    while (col < 0) {
+        col += 80;
+        --row;
+    }
+    if (row < 0) {
+        n -= -(row * 80 + col);
+        row = 0;
+        col = 0;
+    }
+    n = std::min(n, SCR_CELLS - (row * 80 + col));
+    if (n <= 0 || !scr_ready())
+        return 0;
+    unsigned char* buf = client_msgbuf(CLIENT_HDR + 8 + 4 * n);
+    const ScrImage& s = scrimage;
+    bool skips = !sm.firstupdate && !full;
+    int m = 0, flags = 0;
+    for (int cell = row * 80 + col, left = n; left > 0;) {
+        int u = skips ? cells_unchanged(s.chars + cell, s.attrs + cell, s.sentchars + cell, s.sentattrs + cell, left) : 0;
+        if (u >= 2) {
+            client_msgword(buf, 4 + 2 * m, 0xFFFD);
+            client_msgword(buf, 5 + 2 * m++, u);
+            flags = 1;
+        } else {
+            u = cells_run(s.chars + cell, s.attrs + cell, left);
+            if (u >= 3) {
+                client_msgword(buf, 4 + 2 * m, 0xFFFE);
+                client_msgword(buf, 5 + 2 * m++, u);
+                flags = 1;
+            } else {
+                u = 1;
+            }
+            client_msgword(buf, 4 + 2 * m, s.chars[cell]);
+            client_msgword(buf, 5 + 2 * m++, s.attrs[cell]);
+        }
+        cell += u;
+        left -= u;
+    }
+    client_msghead(buf, CM_SCREEN_UPDATE, 8 + 4 * m, 0, 0);
+    client_msgword(buf, 0, row);
+    client_msgword(buf, 1, col);
+    client_msgword(buf, 2, m);
+    client_msgword(buf, 3, flags);
+    trace_update(row, col, n, flags);
+    int result = SendClientMessage(buf);
+    sm.firstupdate = 0;
+    return result;
+}
+
+int client_cursor(int row, int col, int visible)
+{
+    const int words[4] = {visible ? 1 : 0, 0, row, col};
+    return send_words(CM_CURSOR_STATE, words, 4);
+}
+
+int client_cursor_state(int row, int col, int shown) { return client_cursor(row, col, shown); }
+
+int client_keys(int count, const int* keys)
+{
+    unsigned char* buf = client_msgbuf(CLIENT_HDR + 4 + 2 * count);
+    client_msghead(buf, CM_KEY_INPUT, 4 + 2 * count, 0, 0);
+    client_msgword(buf, 0, count);
+    for (int i = 0; i < count; ++i)
+        client_msgword(buf, 2 + i, keys[i]);
+    return SendClientMessage(buf);
+}
+
+int client_popup(const scrblock* block, int flags, int open)
+{
+    int r = 0xFFFF, c = 0xFFFF, h = 0xFFFF, w = 0xFFFF;
+    if (block) {
+        r = block->row;
+        c = block->col;
+        h = block->height;
+        w = block->width;
+    }
+    if (open) {
+        if (block)
+            client_trace("POPUP_INIT: r=%02d  c=%02d  h=%02d  w=%02d  f=0x%04x\n", r, c, h, w, flags);
+        else
+            client_trace("POPUP_INIT: clear all\n");
+        const int words[5] = {r, c, h, w, flags};
+        return send_words(CM_POPUP_INIT, words, 5);
+    }
+    if (block)
+        client_trace("POPUP_END:   r=%02d  c=%02d  h=%02d  w=%02d\n", r, c, h, w);
+    else
+        client_trace("POPUP_END: null\n");
+    const int words[4] = {r, c, h, w};
+    return send_words(CM_POPUP_END, words, 4);
+}
+
+// The error report opens and closes its whole-screen popup with the same call.
+void client_popup(int row, int col, int width, int height)
+{
+    scrblock block = {row, col, width, height, nullptr, nullptr};
+    sm.errpopup = !sm.errpopup;
+    client_popup(&block, 0, sm.errpopup);
+}
+
+int client_misc_cmd(int cmd, int a, int b, int c, int d, int e)
+{
+    client_trace("MISC_CMD: %4d %04x %04x %04x %04x %04x\n", cmd, a, b, c, d, e);
+    const int words[6] = {cmd, a, b, c, d, e};
+    return send_words(CM_MISC_CMD, words, 6);
+}
+
+int client_mark_clear(int row, int col, int count, int flags)
+{
+    if (!sm.clearsready) {
+        sm.clearsready = 1;
+        reset_clears();
+    }
+    for (int i = 0; i < count && row < ROWS; ++i, ++row) {
+        if (row >= 0)
+            sm.clears[row] = std::min(sm.clears[row], col);
+        col = 0;
+    }
+    sm.clearflags |= flags;
+    return 1;
+}
+
+void client_row_clear(int row, int col) { client_mark_clear(row, col, 1, 0); }
+
+int client_send_clears()
+{
+    if (!sm.clearsready)
+        return 1;
+    int result = 1;
+    bool failed = false;
+    for (int i = 0; i < ROWS;) {
+        if (sm.clears[i] >= UNTOUCHED) {
+            ++i;
+            continue;
+        }
+        int run = 1;
+        while (i + run < ROWS && sm.clears[i + run] == 0)
+            ++run;
+        if (!failed) {
+            const int words[4] = {i, sm.clears[i], run, sm.clearflags};
+            result = send_words(CM_ROW_CLEAR, words, 4);
+            failed = result < 0;
+        }
+        i += run;
+    }
+    reset_clears();
+    return result;
+}
+
+int client_getkey(int block)
+{
+    int key = client_popkey();
+    if (!key) {
+        long now = static_cast<long>(std::time(nullptr));
+        if (!block && now == sm.lastwait)
+            return 0;
+        if (block)
+            screen_live();
+        sm.lastwait = now;
+        client_misc_cmd(1, block, 0, 0, 0, 0);
+        do {
+            ReceiveMessages(block);
+            key = client_popkey();
+        } while (block && !key);
+    }
+    if (!key)
+        return 0;
+    if (key == K_MOUS) {
+        mousestate.kind = client_mouse.kind;
+        mousestate.col = client_mouse.col;
+        mousestate.row = client_mouse.row;
+        mousestate.word4 = client_mouse.buttons;
+    }
+    sm.lastwait = 0;
+    pendingkey = key;
+    return getkey();
+}
+
+void client_screen_reset_for_test()
+{
+    sm = ScreenMsg{};
+    client_fullrepaint = 0;
+}

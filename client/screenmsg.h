@@ -1,0 +1,24 @@
+// Screen, cursor, key and control messages to the client: INIT and
+// SHUTDOWN, the screen image's changed cells, the cursor, cleared rows,
+// popup windows, MISC_CMD, and keys and mouse events from the client.
+#pragma once
+
+struct scrblock;
+
+int client_init();
+int client_shutdown(int code);
+int client_screen_update(int row, int col, int count);
+int cells_unchanged(const unsigned char* chars, const unsigned char* attrs, const unsigned char* sentchars,
+                    const unsigned char* sentattrs, int count);
+int cells_run(const unsigned char* chars, const unsigned char* attrs, int count);
+int client_cursor(int row, int col, int visible);
+int client_keys(int count, const int* keys);
+int client_popup(const scrblock* block, int flags, int open);
+int client_misc_cmd(int cmd, int a, int b, int c, int d, int e);
+int client_mark_clear(int row, int col, int count, int flags);
+int client_send_clears();
+int client_getkey(int block);
+
+extern int client_fullrepaint;
+
+void client_screen_reset_for_test();

@@ -1,0 +1,509 @@
+#include "print/prtcodes.h"
+
+#include "base/casetab.h"
+#include "base/errreport.h"
+#include "base/errstate.h"
+#include "base/lineio.h"
+#include "base/qxprog.h"
+#include "base/settings.h"
+#include "base/strutil.h"
+#include "base/xfile.h"
+#include "print/prtjob.h"
+#include "print/prtstack.h"
+#include "screen/msgbox.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+std::vector<prtCodeEnt> prtCodes;
+PrtHdr prtHdr;
+
+namespace {
+
+constexpr int LINE_MAX_LEN = 128; // lines of at most 127 characters
+constexpr int DESC_SIZE = 10000;
+constexpr int DESC_NAMELEN = 80;
+// Codes that refer to codes: deeper chains are taken for a cycle.
+constexpr int SEND_DEPTH = 16;
+
+struct PrtCodes {
+    char loaded[29] = "";
+    std::vector<std::string> desc; // prtDesc: names by number - 1
+    int descmax = 0;
+    FILE* descfile = nullptr;
+    int overstrike = 0;
+    int depth = 0;
+};
+
+PrtCodes pc;
+
+void drop_codes(std::vector<prtCodeEnt>& table)
+{
+    prtFreeCodes(table);
+    pc.loaded[0] = '\0';
+}
+
+// A code line: number, width, value (a backslash keeps a colon in it) and name.
+struct CodeLine {
+    int number;
+    int width;
+    std::string value;
+    std::string name;
+    bool named;
+};
+
+bool is_code_line(const char* line) { return line[0] == ' ' || (line[0] >= '0' && line[0] <= '9'); }
+
+bool split_code_line(const char* line, CodeLine& out)
+{
+    const char* c1 = std::strchr(line, ':');
+    if (!c1)
+        return false;
+    const char* c2 = std::strchr(c1 + 1, ':');
+    out.number = atoin(line, static_cast<int>(c1 - line));
+    out.width = c2 ? atoin(c1 + 1, static_cast<int>(c2 - c1 - 1)) : atoin(c1 + 1, LINE_MAX_LEN);
+    out.value.clear();
+    out.name.clear();
+    out.named = false;
+    if (out.number < 0)
+        return false;
+    out.width = out.width < 0 ? 0 : (out.width > 255 ? 255 : out.width);
+    if (!c2)
+        return true;
+    const char* p = c2 + 1;
+    for (; *p && *p != ':'; ++p) {
+        if (*p == '\\' && p[1])
+            out.value += *p++;
+        out.value += *p;
+    }
+    if (*p == ':') {
+        out.name = p + 1;
+        out.named = true;
+    }
+    return true;
+}
+
+int read_number(const char*& p, int limit, bool& ok)
+{
+    long v = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10 + (*p++ - '0');
+        ++digits;
+        if (v >= limit)
+            ok = false;
+    }
+    if (!digits)
+        ok = false;
+    return static_cast<int>(v);
+}
+
+void put_byte(std::vector<unsigned char>& out, int b)
+{
+    if (b == 0) {
+        out.push_back(0);
+        out.push_back(0);
+        out.push_back(0);
+    } else {
+        out.push_back(static_cast<unsigned char>(b));
+    }
+}
+
+bool ends_malformed(const char* value)
+{
+    size_t n = std::strlen(value);
+    size_t bs = 0;
+    while (bs < n && value[n - 1 - bs] == '\\')
+        ++bs;
+    if (bs % 2)
+        return true;
+    return n > 0 && std::strchr("#%$^", value[n - 1]) && (n < 2 || value[n - 2] != '\\');
+}
+
+void open_failed(const char* path)
+{
+    int e = errno;
+    seterr(-1, 0, path);
+    errno = e;
+}
+
+FILE* open_text(const char* path)
+{
+    errfile_set(path);
+    return xfopen_text(path, "r");
+}
+
+void read_key_line(const char* line)
+{
+    if (!line[0] || line[1] != ':' || !line[2])
+        return;
+    const char* v = line + 2;
+    switch (upcase(static_cast<unsigned char>(line[0]))) {
+    case 'L': prtHdr.L = atoin(v, 3); break;
+    case 'P': prtHdr.P = atoin(v, LINE_MAX_LEN); break;
+    case 'W': prtHdr.W = atoin(v, LINE_MAX_LEN); break;
+    case 'N': prtHdr.N = (v[0] >= '0' && v[0] <= '9') ? v[0] - '0' : 0; break;
+    case 'I': prtHdr.I = atoin(v, LINE_MAX_LEN); break;
+    case 'T': prtHdr.T = atoin(v, LINE_MAX_LEN); break;
+    case 'G': prtHdr.G = atoin(v, LINE_MAX_LEN); break;
+    case 'F': prtHdr.F = upcase(static_cast<unsigned char>(v[0])) == 'Y'; break;
+    case 'B': prtHdr.B = upcase(static_cast<unsigned char>(v[0])) == 'Y'; break;
+    default: break;
+    }
+}
+
+std::string cut_trailing_blanks(const char* text)
+{
+    std::string s = text;
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+int prtCodeCount() { return static_cast<int>(prtCodes.size()); }
+const char* prtLoaded() { return pc.loaded; }
+void prtForgetLoaded() { pc.loaded[0] = '\0'; }
+void prtDropCodes() { drop_codes(prtCodes); }
+
+int prtLoadCodes(const char* name, int withhdr, std::vector<prtCodeEnt>& table)
+{
+    if (pc.loaded[0] && ustreq(name, pc.loaded))
+        return 0;
+    std::snprintf(pc.loaded, sizeof pc.loaded, "%s", name);
+    char path[512];
+    std::snprintf(path, sizeof path, "%s%s%s%s", progdir(), "/zr/lib/", name, ".prt");
+    FILE* dict = open_text(path);
+    if (!dict) {
+        open_failed(path);
+        drop_codes(table);
+        return -1;
+    }
+    prtFreeCodes(table);
+    if (prtReadDesc() < 0) {
+        xfclose(dict);
+        seterr(-1, 0, path);
+        drop_codes(table);
+        return -1;
+    }
+    // Every dictionary starts from zero, so no value of another printer survives.
+    if (withhdr)
+        prtHdr = PrtHdr();
+    prtReadHeader(dict);
+    char line[LINE_MAX_LEN];
+    CodeLine cl;
+    int highest = -1;
+    while (readln(line, sizeof line, dict))
+        if (is_code_line(line) && split_code_line(line, cl) && cl.number > highest)
+            highest = cl.number;
+    size_t size = static_cast<size_t>(highest + 1);
+    if (withhdr && static_cast<size_t>(pc.descmax + 1) > size)
+        size = static_cast<size_t>(pc.descmax + 1);
+    table.assign(size, prtCodeEnt());
+    prtReadHeader(dict);
+    int result = 0;
+    while (readln(line, sizeof line, dict)) {
+        if (!is_code_line(line) || !split_code_line(line, cl))
+            continue;
+        prtCodeEnt& e = table[static_cast<size_t>(cl.number)];
+        e.width = cl.width;
+        if (withhdr) {
+            if (cl.named) {
+                e.name = cl.name;
+                e.named = true;
+            } else if (cl.number >= 1 && cl.number <= pc.descmax && !pc.desc[cl.number - 1].empty()) {
+                e.name = pc.desc[cl.number - 1];
+                e.named = true;
+            }
+        }
+        if (isblankn(cl.value.c_str(), static_cast<int>(cl.value.size())))
+            continue;
+        if (prtEncodeCode(cl.value.c_str(), e.bytes) < 0) {
+            result = -(cl.number == 0 ? 1 : cl.number);
+            break;
+        }
+    }
+    if (result == 0 && withhdr) {
+        for (int n = 1; n <= pc.descmax && n < static_cast<int>(table.size()); ++n)
+            if (!table[n].named && !pc.desc[n - 1].empty()) {
+                table[n].name = pc.desc[n - 1];
+                table[n].named = true;
+            }
+    }
+    xfclose(dict);
+    prtFreeDesc();
+    if (result < 0)
+        drop_codes(table);
+    return result;
+}
+
+void prtReadHeader(FILE* stream)
+{
+    std::rewind(stream);
+    prtHdr.comments.clear();
+    char line[LINE_MAX_LEN];
+    bool titled = false;
+    for (;;) {
+        long at = std::ftell(stream);
+        if (!readln(line, sizeof line, stream))
+            return;
+        if (is_code_line(line)) {
+            std::fseek(stream, at, SEEK_SET);
+            return;
+        }
+        if (line[0] == '#') {
+            if (!titled) {
+                char title[41];
+                std::snprintf(title, sizeof title, "%s", line + 1);
+                prtHdr.title = cut_trailing_blanks(title);
+                titled = true;
+            } else {
+                prtHdr.comments.emplace_back(line);
+            }
+            continue;
+        }
+        read_key_line(line);
+    }
+}
+
+int prtReadDesc()
+{
+    prtFreeDesc();
+    pc.desc.assign(DESC_SIZE, std::string());
+    pc.descmax = 0;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s%s", progdir(), "/zr/lib/prtdesc");
+    pc.descfile = open_text(path);
+    if (!pc.descfile) {
+        if (errno == ENOENT)
+            return 1;
+        qxerror("Can not open printer description file", 0);
+        return -1;
+    }
+    char line[LINE_MAX_LEN];
+    while (readln(line, sizeof line, pc.descfile)) {
+        char* fields[2] = {nullptr, nullptr};
+        if (splitfields(line, ':', fields, 2) < 2 || !fields[1])
+            continue;
+        int n = atoin(fields[0], LINE_MAX_LEN);
+        if (n < 1 || n > DESC_SIZE)
+            continue;
+        std::string name(fields[1], strnlen(fields[1], DESC_NAMELEN));
+        pc.desc[n - 1] = name.empty() ? std::string(DESC_NAMELEN, ' ') : name;
+        if (n > pc.descmax)
+            pc.descmax = n;
+    }
+    return 0;
+}
+
+void prtFreeCodes(std::vector<prtCodeEnt>& table) { std::vector<prtCodeEnt>().swap(table); }
+
+void prtFreeDesc()
+{
+    if (pc.descfile)
+        xfclose(pc.descfile);
+    pc.descfile = nullptr;
+    std::vector<std::string>().swap(pc.desc);
+    pc.descmax = 0;
+}
+
+int isblankn(const char* text, int n)
+{
+    for (int i = 0; i < n && text[i]; ++i)
+        if (text[i] != ' ')
+            return 0;
+    return 1;
+}
+
+int hexval(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A reference to a code above 255 is 0, 2, high, low: the two-byte form
+// would read its high byte as the kind of the group.
+int prtEncodeCode(const char* value, std::vector<unsigned char>& out)
+{
+    out.clear();
+    if (ends_malformed(value))
+        return -1;
+    bool ok = true;
+    for (const char* p = value; *p && ok;) {
+        char c = *p++;
+        switch (c) {
+        case '#':
+            put_byte(out, read_number(p, 10000, ok) & 0xff);
+            break;
+        case '$': {
+            int pairs = 0;
+            while (hexval(p[0]) >= 0) {
+                if (hexval(p[1]) < 0) {
+                    ok = false;
+                    break;
+                }
+                put_byte(out, hexval(p[0]) * 16 + hexval(p[1]));
+                p += 2;
+                ++pairs;
+            }
+            ok = ok && pairs > 0;
+            break;
+        }
+        case '%':
+            if (*p == '"') {
+                const char* end = std::strchr(p + 1, '"');
+                if (!end || end == p + 1) {
+                    ok = false;
+                    break;
+                }
+                out.push_back(0);
+                out.push_back(1);
+                out.insert(out.end(), p + 1, end);
+                out.push_back(0);
+                p = end + 1;
+            } else {
+                int n = read_number(p, 10000, ok);
+                ok = ok && n >= 1;
+                out.push_back(0);
+                if (n <= 255) {
+                    out.push_back(0);
+                } else {
+                    out.push_back(2);
+                    out.push_back(static_cast<unsigned char>(n >> 8));
+                }
+                out.push_back(static_cast<unsigned char>(n & 0xff));
+            }
+            break;
+        case '^': {
+            int u = upcase(static_cast<unsigned char>(*p++));
+            if (u < '@' || u > '^') {
+                ok = false;
+                break;
+            }
+            put_byte(out, u - 64);
+            break;
+        }
+        case '\\':
+            out.push_back(static_cast<unsigned char>(*p++));
+            break;
+        case ' ':
+            break;
+        default:
+            out.push_back(static_cast<unsigned char>(c));
+            break;
+        }
+    }
+    return ok ? 1 : -1;
+}
+
+int prtSendCode(int code)
+{
+    if (code < 0 || code >= prtCodeCount() || prtCodes[code].bytes.empty() || pc.depth >= SEND_DEPTH)
+        return 0;
+    if (code == 1 && prtHdr.B)
+        pc.overstrike = 1;
+    if (code == 2)
+        pc.overstrike = 0;
+    ++pc.depth;
+    // A copy: a download or a nested code may not change the entry, but a
+    // reload through them would.
+    const std::vector<unsigned char> b = prtCodes[code].bytes;
+    int width = prtCodes[code].width;
+    for (size_t i = 0; i < b.size();) {
+        if (b[i] != 0) {
+            prtRawChar(b[i++]);
+            continue;
+        }
+        if (i + 2 >= b.size())
+            break;
+        int kind = b[i + 1];
+        if (kind == 0) {
+            if (b[i + 2] == 0)
+                prtRawChar(0);
+            else
+                width += prtSendCode(b[i + 2]);
+            i += 3;
+        } else if (kind == 1) {
+            size_t end = i + 2;
+            while (end < b.size() && b[end] != 0)
+                ++end;
+            std::string name(b.begin() + static_cast<long>(i + 2), b.begin() + static_cast<long>(end));
+            prtDownload(name.c_str());
+            i = end + 1;
+        } else if (kind == 2 && i + 3 < b.size()) {
+            width += prtSendCode(b[i + 2] * 256 + b[i + 3]);
+            i += 4;
+        } else {
+            i += 3;
+        }
+    }
+    --pc.depth;
+    return width;
+}
+
+int prtCode(int code)
+{
+    if (prtCur && prtCur->screen)
+        return 0;
+    if (pc.overstrike) {
+        for (int k = 0; k < 4; ++k) {
+            int w = prtSendCode(code);
+            if (w == 0)
+                return 0;
+            for (int j = 0; j < w; ++j)
+                prtRawChar(8);
+        }
+    }
+    return prtSendCode(code);
+}
+
+void prtPutc(unsigned char c)
+{
+    if (c > 10) {
+        prtChar(c);
+        return;
+    }
+    static const char fallback[] = "-+++++++++|";
+    int base = prtCur ? prtCur->grbase : 0;
+    if (base == 0 || prtCode(base + (c + 1) % 11) == 0)
+        prtChar(static_cast<unsigned char>(fallback[c]));
+}
+
+void prtDownload(const char* name)
+{
+    char path[512];
+    const char* dir = getsetting("QXDLDIR");
+    bool relative = name[0] != '\\' && name[0] != '/' && !(name[0] && name[1] == ':');
+    if (relative && dir)
+        std::snprintf(path, sizeof path, "%s/%s", dir, name);
+    else
+        std::snprintf(path, sizeof path, "%s", name);
+    int fd = xopen(path, O_RDONLY);
+    if (fd < 0) {
+        char text[600];
+        std::snprintf(text, sizeof text, "Can't open printer download file:\n %s", path);
+        msgpopup(text);
+        return;
+    }
+    unsigned char block[512];
+    ssize_t n;
+    while ((n = xread(fd, block, sizeof block)) > 0)
+        for (ssize_t i = 0; i < n; ++i)
+            prtRawChar(block[i]);
+    xclose(fd);
+}
+
+void prtcodes_reset_for_test()
+{
+    prtFreeDesc();
+    prtFreeCodes(prtCodes);
+    prtHdr = PrtHdr();
+    pc = PrtCodes();
+}

@@ -1,0 +1,629 @@
+#include "print/prtjob.h"
+
+#include "base/brkctx.h"
+#include "base/casetab.h"
+#include "base/errstate.h"
+#include "base/filetab.h"
+#include "base/settings.h"
+#include "base/syshelp.h"
+#include "base/xfile.h"
+#include "client/client.h"
+#include "platform/process.h"
+#include "print/prtcodes.h"
+#include "print/spooler.h"
+#include "screen/brkhandler.h"
+#include "screen/colors.h"
+#include "screen/conlayer.h"
+#include "screen/keyinput.h"
+#include "screen/keytab.h"
+#include "screen/msgbox.h"
+#include "screen/scrimage.h"
+#include "screen/scrtext.h"
+#include "screen/window.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+int prtCancel = 0;
+
+namespace {
+
+struct PrtJob {
+    int screenlines = 0; // lines shown since the last pause
+    int inheader = 0;    // the header callback runs
+    int exiting = 0;
+    prtRec save;         // prtSave's area
+    PrtRunHook runsys = nullptr;
+};
+
+PrtJob pj;
+
+bool job_open(const prtRec* r) { return r->stream || r->job; }
+
+[[noreturn]] void write_failed(int handle)
+{
+    seterr(-1, handle, "");
+    // Nothing more of the abandoned job is written, also by its close.
+    prtCancel = 1;
+    throw AbortJump{-1};
+}
+
+void write_byte(unsigned char c)
+{
+    if (prtCur->job) {
+        if (spool_putc(prtCur->job, c) < 0)
+            write_failed(0);
+        return;
+    }
+    FILE* s = prtCur->stream;
+    if (!s)
+        return;
+    while (std::putc(c, s) == EOF) {
+        int handle = fileno(s);
+        if (!prt_error_ok())
+            write_failed(handle);
+        std::clearerr(s);
+        if (prtNotReady())
+            return;
+    }
+}
+
+void send_code(int code)
+{
+    prtCur->hdron = 0;
+    if (code > 0) {
+        prtLocal(1);
+        prtCode(code);
+        prtLocal(0);
+    }
+}
+
+void send_init()
+{
+    send_code(prtCur->initcode);
+    prtCur->hdron = 1;
+    prtCur->line = prtCur->col = 0;
+}
+
+void send_reset()
+{
+    send_code(prtCur->resetcode);
+    prtCur->line = prtCur->col = 0;
+}
+
+// The destination text after its marks: ">" writes, ">>" appends.
+const char* dest_marks(const char* d, int* append)
+{
+    while (*d == ' ')
+        ++d;
+    if (*d == '>') {
+        ++d;
+        if (*d == '>') {
+            ++d;
+            *append = 1;
+        }
+    }
+    while (*d == ' ')
+        ++d;
+    return d;
+}
+
+void open_dest(const char* dest, const char* mode)
+{
+    errfile_set(dest);
+    if (prefix_eqi(dest, "WIN:"))
+        prtCur->job = spool_open(dest + 4, nullptr, nullptr, nullptr);
+    else
+        prtCur->stream = xfopen(dest, mode);
+}
+
+int page_length() { return prtCur->plen > 0 ? prtCur->plen : 66; }
+
+void screen_char(unsigned char c)
+{
+    if (c == '\f') {
+        prtPause(0);
+        return;
+    }
+    if (c < 32 && c != '\n')
+        c = '.';
+    tfunc(c);
+    if (c == '\n') {
+        prtCur->col = 0;
+        ++prtCur->line;
+        ++pj.screenlines;
+    } else if (++prtCur->col >= scrwidth) {
+        prtCur->col = 0;
+        ++prtCur->line;
+        ++pj.screenlines;
+    }
+    if (pj.screenlines >= 23 && currow >= scrrows - 2)
+        prtPause(0);
+}
+
+void call_header()
+{
+    BrkCritical hold;
+    pj.inheader = 1;
+    try {
+        prtCur->hdrfunc(prtCur->page);
+    } catch (...) {
+        pj.inheader = 0;
+        throw;
+    }
+    pj.inheader = 0;
+}
+
+void run_postprint(const char* cmdline, long* code)
+{
+    if (pj.runsys) {
+        *code = pj.runsys(cmdline);
+        return;
+    }
+    pid_t pid = proc_start(proc_plan(cmdline), nullptr);
+    if (pid < 0 || !proc_wait(pid, code))
+        *code = -1;
+}
+
+} // namespace
+
+prtRec* prtOpen()
+{
+    prtSetup();
+    prtCancel = 0;
+    if (job_open(prtCur)) {
+        if (prtCur->dict[0])
+            prtLoadCodes(prtCur->dict, 1, prtCodes);
+        prtNewPage();
+        prtCur->page = 1;
+        send_init();
+        prtCur->nopage = 0;
+        return prtCur;
+    }
+    prtCur->nopage = 0;
+    prtResolve(prtCur);
+    const char* mode = prtCur->append ? "a" : "w";
+    if (prtCur->local || prtCur->screen) {
+        prtCur->stream = stdout;
+        prtCur->job = nullptr;
+    } else if (!prtCur->dest.empty()) {
+        open_dest(prtCur->dest.c_str(), mode);
+    } else if (prtCur->name[0]) {
+        prtEntry e;
+        if (prtFind(prtCur->name, &e) != 0) {
+            seterr(68, 0, prtCur->name);
+            return nullptr;
+        }
+        int append = 0;
+        std::string dest = dest_marks(e.dest, &append);
+        prtCur->append = append;
+        prtCur->dest = dest;
+        open_dest(dest.c_str(), append ? "a" : "w");
+    }
+    // The terminal itself keeps the modes of program mode.
+    if (prtCur->stream && prtCur->stream != stdout) {
+        const char* to = getsetting("QXPTO");
+        if (!to)
+            to = getsetting("QXTIMEOUT");
+        int secs = to ? std::atoi(to) : 1;
+        set_comm_timeout(fileno(prtCur->stream), secs * 1000);
+    }
+    if (!job_open(prtCur)) {
+        errsub = 0;
+        errnum = -1;
+        return nullptr;
+    }
+    if (prtCur->job) {
+        prtCur->spooled = 1;
+    } else if (prtCur->stream != stdout && prtIsDevice(prtCur->dest.c_str())) {
+        if (is_chardev(prtCur->stream)) {
+            if (is_remote_path(ftab_name(fileno(prtCur->stream))))
+                prtCur->spooled = 1;
+            else
+                std::setvbuf(prtCur->stream, nullptr, _IONBF, 0);
+        } else {
+            prtCur->spooled = 1;
+        }
+    }
+    if (!prtCur->spooled)
+        prtCur->eject = 1;
+    prtCur->page = 1;
+    send_init();
+    return prtCur;
+}
+
+void prtClose()
+{
+    if (!prtCur || !job_open(prtCur))
+        return;
+    if (prtCur->eject)
+        prtNewPage();
+    if (prtCur->screen) {
+        prtPause(1);
+        pj.screenlines = 0;
+    }
+    prtFlush();
+    if (!prtCur->screen && !prtCur->keepopen) {
+        send_reset();
+        prtFlush();
+        if (!prtCur->local) {
+            bool spooler = prtCur->job != nullptr;
+            bool chardev = false;
+            std::string name;
+            if (spooler) {
+                name = "WIN:";
+                spool_close(prtCur->job);
+            } else {
+                int fd = fileno(prtCur->stream);
+                const char* path = ftab_name(fd);
+                name = path ? path : "";
+                chardev = is_chardev(prtCur->stream);
+                xfclose(prtCur->stream);
+            }
+            if (!spooler && !chardev && !prtIsDevice(name.c_str()))
+                prtPostPrint(name.c_str());
+        }
+    }
+    prtCur->stream = nullptr;
+    prtCur->job = nullptr;
+    prtCur->spooled = 0;
+}
+
+void prtChar(unsigned char c)
+{
+    prtRec* r = prtCur;
+    if (!r)
+        return;
+    if (prtCancel) {
+        if (c == '\n')
+            ++r->line;
+        else if (c == '\f')
+            r->line = r->plen;
+        return;
+    }
+    if (r->screen) {
+        screen_char(c);
+        return;
+    }
+    if (r->line == 0 && r->col == 0 && r->hdrfunc && r->hdron && !pj.inheader)
+        call_header();
+    if (c == '\n') {
+        if (r->line >= r->lpp && !r->nopage) {
+            prtNewPage();
+            return;
+        }
+        ++r->line;
+        r->col = 0;
+        switch (r->eolmode) {
+        case 2:
+            prtChar('\r');
+            return;
+        case 3:
+            break;
+        case 4:
+            prtChar('\\');
+            break;
+        default:
+            prtChar('\r');
+            break;
+        }
+    }
+    if (prtCancel)
+        return;
+    write_byte(c);
+    // A carriage return brings the column back to 0 (the line end's own
+    // return would else count as a column of the next line).
+    if (c == '\b')
+        --r->col;
+    else if (c == '\r')
+        r->col = 0;
+    else if (c != '\n')
+        ++r->col;
+}
+
+void prtNewLine() { prtChar('\n'); }
+
+void prtString(const char* text)
+{
+    for (; *text; ++text)
+        prtChar(static_cast<unsigned char>(*text));
+}
+
+void prtBytes(const char* bytes, int n)
+{
+    for (int i = 0; i < n; ++i)
+        prtChar(static_cast<unsigned char>(bytes[i]));
+}
+
+void prtMsgBuf() { prtString(msgbuf); }
+
+void prtRawChar(unsigned char c)
+{
+    if (!prtCur || prtCur->screen || prtCancel)
+        return;
+    write_byte(c);
+}
+
+void prtFlush()
+{
+    if (prtCur && prtCur->stream)
+        std::fflush(prtCur->stream);
+}
+
+void prtNewPage()
+{
+    prtRec* r = prtCur;
+    BrkContext ctx;
+    brk_set_handler(brk_handler);
+    try {
+        // A partial line on line 0 has begun the page as well.
+        bool begun = r->line > 0 || (r->line == 0 && r->col > 0);
+        if (!r->nopage && begun) {
+            r->line %= page_length();
+            if (r->line != 0 || r->col > 0) {
+                if (r->useff) {
+                    prtChar('\f');
+                } else {
+                    int n = page_length() - r->line;
+                    r->line = -n - 1;
+                    for (int i = 0; i < n; ++i)
+                        prtChar('\n');
+                }
+            }
+        } else if (!r->nopage) {
+            return;
+        }
+    } catch (const BreakJump&) {
+        brk_mark();
+    }
+    r->line = 0;
+    r->col = 0;
+    ++r->page;
+}
+
+int prtHeader(const char* title)
+{
+    prtRec* r = prtCur;
+    if (r->line > 0 && r->line < r->lpp)
+        return 0;
+    prtNewPage();
+    char text[200];
+    std::snprintf(text, sizeof text, "%.120s   %s %d\n\n", title, "Page", r->page);
+    prtString(text);
+    return 1;
+}
+
+int prtEnd()
+{
+    if (prtCur->spooled || prtCur->screen || getsetting("QXPOSTPRINT"))
+        prtClose();
+    else if (prtCur->eject && job_open(prtCur))
+        prtNewPage();
+    prtCancel = 0;
+    return 0;
+}
+
+void prtInit() { send_init(); }
+void prtReset() { send_reset(); }
+void prtUncancel() { prtCancel = 0; }
+void prtCopy(prtRec* rec) { *rec = *prtCur; }
+
+void prtPageCopy(const prtRec* rec)
+{
+    if (!job_open(rec))
+        return;
+    prtCur->nopage = rec->nopage;
+    prtCur->pageset = rec->pageset;
+    prtCur->lpp = rec->lpp;
+    prtCur->plen = rec->plen;
+    prtCur->width = rec->width;
+}
+
+void prtSave()
+{
+    prtSetup();
+    pj.save = *prtCur;
+}
+
+prtRec* prtSetCode(int command, const char* text)
+{
+    prtSetup();
+    const char* t = text ? text : "";
+    while (*t == ' ')
+        ++t;
+    if (command != 6) {
+        prtClose();
+        for (int slot : {SLOT_PRINTER, SLOT_DEST, SLOT_LOCAL, SLOT_SCREEN})
+            prtSet(slot, 6, nullptr);
+    }
+    switch (command) {
+    case 0:
+    case 1:
+        prtSet(SLOT_DEST, 6, t);
+        break;
+    case 2:
+        prtSet(SLOT_LOCAL, 6, "1");
+        break;
+    case 3:
+        prtSet(SLOT_SCREEN, 6, "1");
+        break;
+    case 4:
+    case 5:
+        for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+            const prtSlot& saved = pj.save.slots[slot];
+            prtCur->slots[slot].level = -1;
+            prtSet(slot, saved.level, saved.text.empty() ? nullptr : saved.text.c_str());
+        }
+        break;
+    case 6:
+        if (!job_open(prtCur)) {
+            prtSet(SLOT_DICT, 6, t);
+        } else if (prtLoadCodes(t, 1, prtCodes) != 0) {
+            char text2[200];
+            std::snprintf(text2, sizeof text2,
+                          "\\r WARNING \\r Cannot find print code dictionary for '%.40s'\n"
+                          "          No print codes will be used.",
+                          t);
+            errpopup(text2);
+            prtDropCodes();
+            prtCur->dict[0] = '\0';
+        } else {
+            prtSet(SLOT_DICT, 6, t);
+            std::snprintf(prtCur->dict, sizeof prtCur->dict, "%s", t);
+        }
+        break;
+    case 7:
+        prtSelect(t, 6);
+        break;
+    default:
+        break;
+    }
+    if (command == 5 || command == 6)
+        return prtCur;
+    return prtOpen();
+}
+
+void prtPrinting(int row)
+{
+    centermsg(" Printing ... ", row);
+    scrflush();
+}
+
+void prtPause(int final)
+{
+    if (pj.exiting)
+        return;
+    clreol(23);
+    if (final) {
+        while (pollkey() != 0) {
+        }
+        showmsg(" \\r End \\r ", 23, 0);
+    }
+    const char* prompt = " \\r Press any key to continue \\r ";
+    showmsg(prompt, 23, (80 - msglen(prompt)) / 2);
+    int key = getkey_cursor();
+    pj.screenlines = key == 13 ? 22 : 0;
+    cursor_to(23, 0);
+    tfunc(K_CLEL);
+    scrflush();
+}
+
+int prtNotReady()
+{
+    ringbell();
+    char text[160];
+    std::snprintf(text, sizeof text, "%s\n\n%s", "        \\r Printer not ready \\r",
+                  "Do you wish to cancel the printing?");
+    static const int keys[] = {'Y', 'N', 0};
+    msgstyle = WIN_ERROR;
+    int key = msgbox(text, -1, -1, keys, "Press \\{Y} or \\{N} ", nullptr);
+    if (upcase(key) == 'Y') {
+        prtCancel = 1;
+        return 1;
+    }
+    return 0;
+}
+
+void prtPostPrint(const char* path)
+{
+    const char* cmd = getsetting("QXPOSTPRINT");
+    if (!cmd)
+        return;
+    bool blank = true;
+    for (const char* p = cmd; *p; ++p)
+        blank = blank && *p == ' ';
+    if (blank || (cmd[0] == '\\' && cmd[1] == '/'))
+        return;
+    bool verbose = cmd[0] == '@';
+    if (verbose)
+        ++cmd;
+    std::snprintf(scratchbuf, sizeof scratchbuf, "%s %s", cmd, path);
+    std::string cmdline = scratchbuf;
+    BrkCritical hold;
+    cursor_to(22, 0);
+    tfunc(K_CRON);
+    scrflush();
+    console_reset();
+    if (verbose) {
+        std::printf("\r\nQXPOSTPRINT:\r\ncmdline: %s\r\n", cmdline.c_str());
+        std::fflush(stdout);
+    }
+    long code = 0;
+    run_postprint(cmdline.c_str(), &code);
+    if (verbose) {
+        std::printf("exitvalue: %ld\r\n", code);
+        std::fflush(stdout);
+        run_postprint("pause", &code);
+    }
+    console_prog();
+    tfunc(K_COFF);
+    scrredraw();
+}
+
+int prtIsDevice(const char* name)
+{
+    if (prefix_eqi(name, "/DEV/") || prefix_eqi(name, "\\DEV\\"))
+        return 1;
+    if (ustreq(name, "PRN") || ustreq(name, "LPT"))
+        return 1;
+    return prefix_eqi(name, "LPT") && name[3] >= '1' && name[3] <= '9' && name[4] == '\0';
+}
+
+int prtIsRemote(int handle) { return is_remote_path(ftab_name(handle)); }
+
+void prtLocal(int on)
+{
+    if (!client_active() || !prtCur || !prtCur->local)
+        return;
+    std::fflush(stdout);
+    tfunc(on ? 290 : 291);
+    std::fflush(stdout);
+}
+
+// Linux has no write time-out on a port: the read time-out of a terminal
+// device (VTIME, in tenths of a second) stands in; other files have none.
+int set_comm_timeout(int handle, int ms)
+{
+    termios t;
+    if (!isatty(handle) || tcgetattr(handle, &t) < 0)
+        return -1;
+    int tenths = ms / 100;
+    t.c_cc[VTIME] = static_cast<cc_t>(tenths > 255 ? 255 : (tenths < 0 ? 0 : tenths));
+    t.c_cc[VMIN] = 0;
+    return tcsetattr(handle, TCSANOW, &t) < 0 ? -1 : 0;
+}
+
+// The errors of a printer that may come back: not ready, off line, timed out.
+int prt_error_ok()
+{
+    int e = errno;
+    switch (e) {
+    case EAGAIN:
+    case EBUSY:
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ETIMEDOUT:
+        return 1;
+    default:
+        break;
+    }
+    if (getyesno("QXNTPRTERR", 0)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Printer error %ld", static_cast<long>(e));
+        errpopup(text);
+    }
+    return 0;
+}
+
+void prt_set_exiting(int on) { pj.exiting = on; }
+void prt_set_runsys(PrtRunHook hook) { pj.runsys = hook; }
+
+void prtjob_reset_for_test()
+{
+    prtCancel = 0;
+    pj = PrtJob();
+}

@@ -1,0 +1,59 @@
+// A screen on the memory console with a product tree of its own, no printer
+// settings and fresh printing modules.
+#pragma once
+#include "base/errstate.h"
+#include "base/qxprog.h"
+#include "base/settings.h"
+#include "base/xfile.h"
+#include "print/prtcodes.h"
+#include "print/prtjob.h"
+#include "print/prtstack.h"
+#include "screen/screen_fixture.h"
+#include "support/testutil.h"
+
+#include <cerrno>
+#include <string>
+
+class PrintTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        for (const char* name : {"QXPRINTER", "QXPRT", "QXPRTC", "QXPOSTPRINT", "QXDLDIR", "QXSPOOL", "QXPTO",
+                                 "QXTIMEOUT", "QXCONFIG", "ZRCONFIG", "ZRPROG"})
+            env.unset(name);
+        for (int n = 1; n <= 12; ++n)
+            env.unset("PRINTER" + std::to_string(n));
+        env.set("QXPROG", tmp.path());
+        make_dirs(tmp.file("zr/lib"));
+        qxprog_set_zrpath_for_test(tmp.file("no-zrpath").c_str());
+        qxprog_reset_for_test();
+        settings_reset_for_test();
+        reset_print();
+    }
+    void TearDown() override
+    {
+        reset_print();
+        xfile_reset_for_test();
+        ScreenTest::TearDown();
+    }
+    static void reset_print()
+    {
+        prtstack_reset_for_test();
+        prtjob_reset_for_test();
+        prtcodes_reset_for_test();
+    }
+    void dict(const std::string& name, const std::string& text) { tmp.write("zr/lib/" + name + ".prt", text); }
+    // Enter keys for the boxes that warnings put up; how many were answered.
+    void answer_boxes(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            console.push_key(0x0D, 0x1C, 13);
+        pushed_ = n;
+    }
+    int boxes_answered() const { return pushed_ - static_cast<int>(console.queued()); }
+
+    TempDir tmp;
+    EnvGuard env;
+    int pushed_ = 0;
+};

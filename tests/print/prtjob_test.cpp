@@ -1,0 +1,301 @@
+#include "print_fixture.h"
+
+#include "print/spooler.h"
+#include "screen/errscreen.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string crlf_lines(int n, const std::string& eol = "\r\n")
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += eol;
+    return s;
+}
+
+std::vector<int> header_pages;
+void record_header(int page) { header_pages.push_back(page); }
+
+class JobTest : public PrintTest {
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        header_pages.clear();
+    }
+    std::string file_job(const std::string& header)
+    {
+        dict("test", header);
+        env.set("QXPRTC", "test");
+        std::string out = tmp.file("out.txt");
+        env.set("QXPRT", out);
+        prtSetup();
+        EXPECT_NE(prtOpen(), nullptr);
+        return out;
+    }
+    // A shell script as the print command, first on PATH: it records its
+    // arguments one a line and copies the job to a file.
+    void fake_lp()
+    {
+        make_dirs(tmp.file("bin"));
+        tmp.write("bin/lp", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$LP_ARGS\"\ncat > \"$LP_JOB\"\n");
+        chmod(tmp.file("bin/lp").c_str(), 0755);
+        env.set("PATH", tmp.file("bin") + ":" + std::getenv("PATH"));
+        env.set("LP_ARGS", tmp.file("lp.args"));
+        env.set("LP_JOB", tmp.file("lp.job"));
+    }
+};
+
+TEST_F(JobTest, PagingWithLineFeeds)
+{
+    std::string out = file_job("#t\nL:66\nP:60\n");
+    prtCur->hdrfunc = record_header;
+    for (int i = 0; i < 61; ++i)
+        prtString("x\n");
+    prtString("y");
+    EXPECT_EQ(prtCur->page, 2);
+    prtClose();
+    std::string page1 = "";
+    for (int i = 0; i < 60; ++i)
+        page1 += "x\r\n";
+    EXPECT_EQ(read_file(out), page1 + "x" + crlf_lines(6) + "y" + crlf_lines(66));
+    EXPECT_EQ(header_pages, (std::vector<int>{1, 2}));
+}
+
+TEST_F(JobTest, PagingWithFormFeedAndLineEndModes)
+{
+    const struct {
+        const char* header;
+        std::string line_end;
+        std::string page_end;
+    } cases[] = {
+        {"#t\nP:2\nF:Y\n", "\r\n", "\f"},
+        {"#t\nP:2\nL:4\nN:2\n", "\r", "\r\r"},
+        {"#t\nP:2\nL:3\nN:3\n", "\n", "\n"},
+        {"#t\nP:2\nL:3\nN:4\n", "\\\n", "\\\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        reset_print();
+        std::string out = file_job(c.header);
+        prtString("a\nb\nc\n");
+        prtCur->eject = 0;
+        prtClose();
+        EXPECT_EQ(read_file(out), "a" + c.line_end + "b" + c.line_end + "c" + c.page_end);
+    }
+}
+
+TEST_F(JobTest, InitAndResetCodesAndReopen)
+{
+    std::string out = file_job("#t\nL:5\nF:N\nI:1\nT:2\n1:0:<I>\n2:0:<T>\n");
+    prtString("ab\n");
+    ASSERT_NE(prtOpen(), nullptr) << "reopening an open job starts a new document";
+    EXPECT_EQ(prtCur->page, 1);
+    prtString("c");
+    prtClose();
+    EXPECT_EQ(read_file(out), "<I>ab\r\n" + crlf_lines(4) + "<I>c" + crlf_lines(5) + "<T>");
+}
+
+TEST_F(JobTest, CharacterDeviceAndFailingDevice)
+{
+    env.set("QXPRT", "/dev/null");
+    dict("default", "#d\n");
+    prtSetup();
+    ASSERT_NE(prtOpen(), nullptr);
+    EXPECT_EQ(prtCur->spooled, 0);
+    EXPECT_EQ(prtCur->eject, 1);
+    prtString("fine\n");
+    prtClose();
+
+    prtSetCode(0, "/dev/full");
+    ASSERT_NE(prtCur->stream, nullptr);
+    bool abandoned = false;
+    try {
+        prtString("lost");
+    } catch (const AbortJump&) {
+        abandoned = true;
+    }
+    EXPECT_TRUE(abandoned);
+    EXPECT_EQ(errnum, -1);
+    prtClose();
+    EXPECT_EQ(prtCur->stream, nullptr);
+}
+
+TEST_F(JobTest, OpenFailures)
+{
+    dict("default", "#d\n");
+    env.set("QXPRT", tmp.file("no/such/dir/out.txt"));
+    prtSetup();
+    EXPECT_EQ(prtOpen(), nullptr);
+    EXPECT_EQ(errnum, -1);
+    EXPECT_EQ(std::string(errfile), tmp.file("no/such/dir/out.txt"));
+}
+
+TEST_F(JobTest, JobToANamedPipe)
+{
+    std::string fifo = tmp.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = read_file(fifo); });
+    dict("default", "#d\nL:3\n");
+    env.set("QXPRT", ">" + fifo);
+    prtSetup();
+    ASSERT_NE(prtOpen(), nullptr);
+    prtString("p\n");
+    prtClose();
+    reader.join();
+    EXPECT_EQ(got, "p\r\n\r\n\r\n");
+}
+
+TEST_F(JobTest, SpoolerJobGoesToThePrintCommand)
+{
+    fake_lp();
+    dict("default", "#d\n");
+    env.set("QXPRT", "WIN:Office Laser; rm -rf x");
+    prtSetup();
+    ASSERT_NE(prtOpen(), nullptr);
+    EXPECT_EQ(prtCur->spooled, 1);
+    EXPECT_EQ(prtCur->eject, 0);
+    std::string big(2000, 'z');
+    prtString(big.c_str());
+    prtString("\n");
+    prtClose();
+    EXPECT_EQ(read_file(tmp.file("lp.job")), big + "\r\n");
+    EXPECT_EQ(read_file(tmp.file("lp.args")), "-d\nOffice Laser; rm -rf x\n-o\nraw\n-t\nZarnel document\n");
+}
+
+TEST_F(JobTest, SpoolerWithoutPrintCommandFailsTheOpen)
+{
+    make_dirs(tmp.file("empty"));
+    env.set("PATH", tmp.file("empty"));
+    dict("default", "#d\n");
+    env.set("QXPRT", "win:Laser");
+    prtSetup();
+    EXPECT_EQ(prtOpen(), nullptr);
+    EXPECT_EQ(errnum, -1);
+    EXPECT_STREQ(errfile, "win:Laser");
+}
+
+TEST_F(JobTest, SpoolerRecordBuffersAndReportsARefusedJob)
+{
+    make_dirs(tmp.file("bin"));
+    tmp.write("bin/lp", "#!/bin/sh\ncat > \"$LP_JOB\"\nexit 1\n");
+    chmod(tmp.file("bin/lp").c_str(), 0755);
+    env.set("PATH", tmp.file("bin") + ":" + std::getenv("PATH"));
+    env.set("LP_JOB", tmp.file("lp.job"));
+    uint32_t id = 0;
+    spoolJob* job = spool_open("Laser", nullptr, "Doc", &id);
+    ASSERT_NE(job, nullptr);
+    EXPECT_NE(id, 0u);
+    for (int i = 0; i < 1030; ++i)
+        ASSERT_EQ(spool_putc(job, static_cast<unsigned char>('0' + i % 10)), 0);
+    EXPECT_EQ(spool_close(job), -1);
+    EXPECT_EQ(read_file(tmp.file("lp.job")).size(), 1030u);
+}
+
+TEST_F(JobTest, PostPrintCommandRunsForDiskFilesOnly)
+{
+    tmp.write("post.sh", "cp \"$1\" \"$1.copy\"\n");
+    env.set("QXPOSTPRINT", "/bin/sh " + tmp.file("post.sh"));
+    dict("default", "#d\n");
+    env.set("QXPRT", tmp.file("r.txt"));
+    prtSetup();
+    ASSERT_NE(prtOpen(), nullptr);
+    prtString("report");
+    prtCur->eject = 0;
+    prtEnd();
+    EXPECT_EQ(prtCur->stream, nullptr) << "with QXPOSTPRINT the end closes the job";
+    EXPECT_EQ(read_file(tmp.file("r.txt.copy")), "report");
+
+    env.set("QXPRT", "/dev/null");
+    settings_reset_for_test();
+    prtSetCode(0, "/dev/null");
+    prtString("x");
+    prtClose();
+    EXPECT_FALSE(file_exists("/dev/null.copy"));
+    EXPECT_EQ(prtIsDevice("lpt3"), 1);
+    EXPECT_EQ(prtIsDevice("LPT10"), 0);
+    EXPECT_EQ(prtIsDevice("prn"), 1);
+    EXPECT_EQ(prtIsDevice("\\dev\\lp0"), 1);
+    EXPECT_EQ(prtIsDevice("report.txt"), 0);
+}
+
+TEST_F(JobTest, SetCodeSavesAndRestoresSettings)
+{
+    dict("default", "#d\n");
+    prtSetup();
+    prtSave();
+    prtSetCode(3, "");
+    EXPECT_EQ(prtCur->screen, 1);
+    prtSetCode(4, "");
+    EXPECT_EQ(prtCur->screen, 0);
+    EXPECT_EQ(prtCur->dest, "/dev/prn");
+    prtClose();
+    prtSetCode(6, "other");
+    EXPECT_EQ(prtCur->slots[SLOT_DICT].text, "other");
+    EXPECT_EQ(prtCur->slots[SLOT_DICT].level, 6);
+}
+
+TEST_F(JobTest, ScreenJobShowsControlsAsDotsAndPausesAtAFormFeed)
+{
+    dict("default", "#d\n");
+    env.set("QXPRT", "screen");
+    prtSetup();
+    ASSERT_NE(prtOpen(), nullptr);
+    EXPECT_EQ(prtCur->screen, 1);
+    EXPECT_EQ(prtCur->stream, stdout);
+    cursor_to(3, 0);
+    console.push_key('X', 0x2D, 'x');
+    prtString("a\x07z\f");
+    EXPECT_EQ(console.queued(), 0u) << "the form feed waited for a key";
+    EXPECT_EQ(plane_row(3).substr(0, 3), "a.z");
+    EXPECT_EQ(prtCur->col, 3);
+    prt_set_exiting(1);
+    prtClose();
+    EXPECT_EQ(prtCur->stream, nullptr);
+}
+
+TEST_F(JobTest, CommTimeoutOnATerminalDevice)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    EXPECT_EQ(set_comm_timeout(slave, 5000), 0);
+    termios t;
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_EQ(t.c_cc[VTIME], 50);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    close(slave);
+    close(master);
+    int fd = open(tmp.write("plain", "").c_str(), O_RDONLY);
+    EXPECT_EQ(set_comm_timeout(fd, 1000), -1);
+    close(fd);
+}
+
+TEST_F(JobTest, ErrorReportHardcopyGoesThroughThePrintJob)
+{
+    dict("default", "#d\nL:10\n");
+    env.set("QXPRT", tmp.file("hard.txt"));
+    errstate.hcheading = "Nightly run";
+    seterr(-1, 0, "/data/accounts.dat");
+    errno = ENOENT;
+    errhardcopy("Cannot read the accounts");
+    errstate.hcheading = nullptr;
+    std::string got = read_file(tmp.file("hard.txt"));
+    EXPECT_EQ(got.rfind("Nightly run - ", 0), 0u) << got;
+    EXPECT_NE(got.find("Cannot read the accounts"), std::string::npos) << got;
+    EXPECT_NE(got.find("\r\n"), std::string::npos) << "lines end by the dictionary's mode";
+    EXPECT_EQ(prtCur->stream, nullptr);
+}
+
+} // namespace
