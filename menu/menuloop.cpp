@@ -8,6 +8,8 @@
 #include "menu/menucmd.h"
 #include "menu/menufile.h"
 #include "menu/menustate.h"
+#include "menu/runcmd.h"
+#include "print/prtjob.h"
 #include "screen/brkhandler.h"
 #include "screen/conlayer.h"
 #include "screen/initprog.h"
@@ -75,6 +77,7 @@ void start_up(int argc, char** argv)
         std::exit(0);
     brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
     initprog();
+    prt_set_runsys(runsys);
     if (const char* dir = std::getenv("STARTDIR")) {
         if (chdir(dir) != 0) {
             // a directory that cannot be entered is ignored
