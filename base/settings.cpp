@@ -6,6 +6,7 @@
 #include "base/lineio.h"
 #include "base/qxlock.h"
 #include "base/qxprog.h"
+#include "base/strutil.h"
 #include "base/xfile.h"
 #include "base/xmem.h"
 
@@ -208,16 +209,7 @@ int getnumber(const char* name, int def)
             u = 0;
         return static_cast<int>(static_cast<uint32_t>(u));
     }
-    const char* p = v;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-    bool neg = false;
-    if (*p == '+' || *p == '-')
-        neg = *p++ == '-';
-    uint32_t n = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        n = n * 10 + static_cast<uint32_t>(*p - '0');
-    return static_cast<int>(neg ? 0u - n : n);
+    return decimal_value(v);
 }
 
 int cfg_find(const char* name)

@@ -189,3 +189,17 @@ int splitfields(char* text, int sep, char** fields, int max)
     }
     return max;
 }
+
+int decimal_value(const char* text)
+{
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool neg = false;
+    if (*p == '+' || *p == '-')
+        neg = *p++ == '-';
+    uint32_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        n = n * 10 + static_cast<uint32_t>(*p - '0');
+    return static_cast<int>(neg ? 0u - n : n);
+}

@@ -21,7 +21,10 @@ void copy4(uint32_t value, void* dest);
 uint32_t load4(const void* src);
 void setmem(void* addr, int n, int byte);
 uint32_t rotl(uint32_t value, int n); // n taken modulo 32
-int atoin(const char* text, int n); // saturates at the int range
+int atoin(const char* text, int n);
+// Leading white space, an optional sign, then decimal digits up to the first
+// other character, in 32-bit arithmetic; no digits give 0.
+int decimal_value(const char* text); // saturates at the int range
 // Right-justifies the value in an n-character field of blanks. A positive
 // value too wide for the field keeps its last n digits; a negative one fills
 // the field with "*" rather than lose its sign. Returns the first character

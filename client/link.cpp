@@ -1,5 +1,7 @@
 #include "client/link.h"
 
+#include "base/strutil.h"
+
 #include "base/settings.h"
 #include "base/xfile.h"
 #include "base/xmem.h"
@@ -69,21 +71,10 @@ uint32_t get32(const unsigned char* p)
 void put16(unsigned char* p, uint16_t v) { std::memcpy(p, &v, 2); }
 void put32(unsigned char* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
-// Signed decimal with leading blanks and one sign; it ends at the first non-digit.
 int env_number(const char* name, int def)
 {
     const char* p = std::getenv(name);
-    if (!p)
-        return def;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    bool neg = false;
-    if (*p == '+' || *p == '-')
-        neg = *p++ == '-';
-    uint32_t n = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        n = n * 10 + static_cast<uint32_t>(*p - '0');
-    return static_cast<int>(neg ? 0u - n : n);
+    return p ? decimal_value(p) : def;
 }
 
 bool write_all(const unsigned char* p, long len, long* sent)

@@ -28,6 +28,10 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
     return file(name);
 }
 
+std::string TempDir::read(const std::string& name) const { return read_file(file(name)); }
+
+bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+
 void write_file(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -14,6 +14,8 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     // Writes bytes to a file of the directory; returns its path.
     std::string write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
 
 private:
     std::string path_;

@@ -5,59 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
-TempDir::TempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/toolsXXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        throw std::runtime_error("mkdtemp failed");
-    dir = buf.data();
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-}
-
-void TempDir::write(const std::string& name, const std::string& bytes) const
-{
-    std::ofstream f(file(name), std::ios::binary);
-    f << bytes;
-}
-
-std::string TempDir::read(const std::string& name) const
-{
-    std::ifstream f(file(name), std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-bool TempDir::exists(const std::string& name) const
-{
-    return std::filesystem::exists(file(name));
-}
-
 namespace {
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> childenv(const std::vector<std::string>& extra)
 {
@@ -111,7 +64,7 @@ RunResult runprog(const ChildRun& run)
     if (pid < 0 || waitpid(pid, &status, 0) != pid)
         return {-1, "", "fork failed"};
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return {code, slurp(out), slurp(err)};
+    return {code, read_file(out), read_file(err)};
 }
 
 void pyfixture(const std::string& json, const std::string& outpath)

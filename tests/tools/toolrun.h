@@ -1,24 +1,10 @@
-// Running rekton and rptconv from the tests: temporary directories, child
-// processes with their own environment, standard input and captured output.
+// Running rekton and rptconv from the tests: child processes with their own
+// environment, standard input and captured output.
 #pragma once
+#include "support/testutil.h"
+
 #include <string>
 #include <vector>
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return dir; }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
-    void write(const std::string& name, const std::string& bytes) const;
-    std::string read(const std::string& name) const;
-    bool exists(const std::string& name) const;
-
-private:
-    std::string dir;
-};
 
 struct RunResult {
     int code;   // exit code, or -1 when the program did not exit normally
