@@ -6,12 +6,12 @@
 #include "client/link.h"
 #include "client/screenmsg.h"
 #include "menu/menubox.h"
-#include "screen/keystr.h"
-#include "screen/markup.h"
-#include "screen/scrtext.h"
-#include "screen/sellist.h"
-#include "screen/termstate.h"
-#include "screen/window.h"
+#include "terminal/keystr.h"
+#include "terminal/markup.h"
+#include "terminal/scrtext.h"
+#include "dialogs/sellist.h"
+#include "terminal/termstate.h"
+#include "dialogs/window.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,9 +5,9 @@
 #include "base/settings.h"
 #include "base/xfile.h"
 #include "base/xmem.h"
-#include "screen/initprog.h"
-#include "screen/keytab.h"
-#include "screen/scrimage.h"
+#include "terminal/initprog.h"
+#include "terminal/keytab.h"
+#include "terminal/scrimage.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

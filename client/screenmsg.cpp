@@ -3,13 +3,13 @@
 #include "base/settings.h"
 #include "base/xfile.h"
 #include "client/link.h"
-#include "screen/colors.h"
-#include "screen/conlayer.h"
-#include "screen/keyinput.h"
-#include "screen/keytab.h"
-#include "screen/scrimage.h"
-#include "screen/termstate.h"
-#include "screen/window.h"
+#include "terminal/colors.h"
+#include "terminal/conlayer.h"
+#include "terminal/keyinput.h"
+#include "terminal/keytab.h"
+#include "terminal/scrimage.h"
+#include "terminal/termstate.h"
+#include "dialogs/window.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,11 +9,11 @@
 #include "base/xfile.h"
 #include "base/xmem.h"
 #include "menu/menucmd.h"
-#include "screen/keyinput.h"
-#include "screen/keytab.h"
-#include "screen/prompt.h"
-#include "screen/scrimage.h"
-#include "screen/scrtext.h"
+#include "terminal/keyinput.h"
+#include "terminal/keytab.h"
+#include "dialogs/prompt.h"
+#include "terminal/scrimage.h"
+#include "terminal/scrtext.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -10,12 +10,12 @@
 #include "menu/menustate.h"
 #include "menu/runcmd.h"
 #include "print/prtjob.h"
-#include "screen/brkhandler.h"
-#include "screen/conlayer.h"
-#include "screen/initprog.h"
-#include "screen/keytab.h"
-#include "screen/prompt.h"
-#include "screen/scrtext.h"
+#include "terminal/brkhandler.h"
+#include "terminal/conlayer.h"
+#include "terminal/initprog.h"
+#include "terminal/keytab.h"
+#include "dialogs/prompt.h"
+#include "terminal/scrtext.h"
 
 #include <csignal>
 #include <cstdio>

@@ -4,10 +4,10 @@
 #include "base/errstate.h"
 #include "client/client.h"
 #include "platform/process.h"
-#include "screen/conlayer.h"
-#include "screen/keyinput.h"
-#include "screen/keytab.h"
-#include "screen/scrtext.h"
+#include "terminal/conlayer.h"
+#include "terminal/keyinput.h"
+#include "terminal/keytab.h"
+#include "terminal/scrtext.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -10,7 +10,7 @@
 #include "base/xfile.h"
 #include "print/prtjob.h"
 #include "print/prtstack.h"
-#include "screen/msgbox.h"
+#include "dialogs/msgbox.h"
 
 #include <cerrno>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include "base/settings.h"
 #include "print/prtcodes.h"
 #include "print/prtjob.h"
-#include "screen/brkhandler.h"
-#include "screen/msgbox.h"
+#include "terminal/brkhandler.h"
+#include "dialogs/msgbox.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,12 +4,12 @@
 #include "client/client.h"
 #include "menu/menubox.h"
 #include "platform/console_mem.h"
-#include "screen/colors.h"
-#include "screen/conlayer.h"
-#include "screen/keyinput.h"
-#include "screen/keytab.h"
-#include "screen/markup.h"
-#include "screen/scrimage.h"
+#include "terminal/colors.h"
+#include "terminal/conlayer.h"
+#include "terminal/keyinput.h"
+#include "terminal/keytab.h"
+#include "terminal/markup.h"
+#include "terminal/scrimage.h"
 #include "tests/support/testutil.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "client_fixture.h"
 
-#include "screen/sellist.h"
-#include "screen/window.h"
+#include "dialogs/sellist.h"
+#include "dialogs/window.h"
 
 #include <cstring>
 

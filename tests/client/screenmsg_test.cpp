@@ -1,6 +1,6 @@
 #include "client_fixture.h"
 
-#include "screen/window.h"
+#include "dialogs/window.h"
 
 #include <cstring>
 

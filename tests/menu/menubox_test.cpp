@@ -1,11 +1,11 @@
-#include "../screen/screen_fixture.h"
+#include "support/screen_fixture.h"
 
 #include "base/errreport.h"
 #include "menu/menubox.h"
 #include "platform/cp437.h"
-#include "screen/keyinput.h"
-#include "screen/keystr.h"
-#include "screen/scrtext.h"
+#include "terminal/keyinput.h"
+#include "terminal/keystr.h"
+#include "terminal/scrtext.h"
 #include "support/testutil.h"
 
 #include <string>

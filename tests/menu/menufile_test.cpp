@@ -1,4 +1,4 @@
-#include "../screen/screen_fixture.h"
+#include "support/screen_fixture.h"
 
 #include "base/basehooks.h"
 #include "base/errstate.h"
@@ -6,10 +6,10 @@
 #include "base/qxprog.h"
 #include "base/settings.h"
 #include "menu/menufile.h"
-#include "screen/keyinput.h"
-#include "screen/keystr.h"
-#include "screen/prompt.h"
-#include "screen/scrtext.h"
+#include "terminal/keyinput.h"
+#include "terminal/keystr.h"
+#include "dialogs/prompt.h"
+#include "terminal/scrtext.h"
 #include "support/testutil.h"
 
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "menu/runcmd.h"
 
 #include "base/basehooks.h"
-#include "screen/keyinput.h"
-#include "screen/keystr.h"
-#include "screen/screen_fixture.h"
+#include "terminal/keyinput.h"
+#include "terminal/keystr.h"
+#include "support/screen_fixture.h"
 #include "support/testutil.h"
 
 #include <cstdio>

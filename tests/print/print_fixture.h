@@ -8,7 +8,7 @@
 #include "print/prtcodes.h"
 #include "print/prtjob.h"
 #include "print/prtstack.h"
-#include "screen/screen_fixture.h"
+#include "support/screen_fixture.h"
 #include "support/testutil.h"
 
 #include <cerrno>

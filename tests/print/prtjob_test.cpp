@@ -1,7 +1,7 @@
 #include "print_fixture.h"
 
 #include "print/spooler.h"
-#include "screen/errscreen.h"
+#include "dialogs/errscreen.h"
 
 #include <cstdlib>
 #include <fcntl.h>

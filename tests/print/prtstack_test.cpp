@@ -1,7 +1,7 @@
 #include "print_fixture.h"
 
 #include "base/errstate.h"
-#include "screen/keyinput.h"
+#include "terminal/keyinput.h"
 
 #include <cstring>
 

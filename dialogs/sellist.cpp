@@ -1,0 +1,628 @@
+#include "dialogs/sellist.h"
+
+#include "base/brkctx.h"
+#include "base/casetab.h"
+#include "base/errstate.h"
+#include "base/settings.h"
+#include "base/strutil.h"
+#include "base/syshelp.h"
+#include "base/xmem.h"
+#include "client/client.h"
+#include "terminal/brkhandler.h"
+#include "terminal/colors.h"
+#include "terminal/conlayer.h"
+#include "terminal/keyinput.h"
+#include "terminal/keytab.h"
+#include "terminal/scrimage.h"
+#include "terminal/scrtext.h"
+#include "dialogs/selstate.h"
+#include "terminal/termstate.h"
+
+#include <cstdio>
+#include <cstring>
+
+SelState sel = {};
+
+namespace {
+
+const char NEWTEXT[] = " [NEW]";
+const char NONETEXT[] = " [NONE]";
+constexpr int SCREEN_COLS = 80;
+
+bool path_input() { return sel.list->PathInput && sel.list->NewOption; }
+
+// Refuses a record that the layout could not draw or whose names the typed
+// text and the search key could not hold.
+bool record_fits()
+{
+    const SelList* l = sel.list;
+    if (sel.width < 1 || sel.width >= SEL_TYPEDMAX) {
+        std::snprintf(scratchbuf, sizeof scratchbuf, "ShowSel(): the entry width %d is out of range", sel.width);
+        return false;
+    }
+    int shw = sel.indent > 0 ? display.shadowcols : 0;
+    int shh = sel.indent > 0 ? display.shadowrows : 0;
+    bool wide = l->Width >= 1 && l->Col >= 0 && l->Col + l->Width <= SCREEN_COLS;
+    // One row and one column of one character with the narrowest gap.
+    bool room = l->Height - (sel.indent + shh) >= 1 && l->Width - (sel.indent + shw) - 2 - 2 >= 1;
+    if (!wide || !room) {
+        std::snprintf(scratchbuf, sizeof scratchbuf, "ShowSel(): the list area %d x %d at column %d does not fit",
+                      l->Width, l->Height, l->Col);
+        return false;
+    }
+    return true;
+}
+
+int count_dir_names(const char* dir, const char* pattern)
+{
+    char name[33];
+    int n = 0;
+    dir_open(dir ? dir : "");
+    while (dir_next(pattern, name))
+        ++n;
+    dir_close();
+    return n;
+}
+
+void drop_pmtblock()
+{
+    if (!sel.pmtblock)
+        return;
+    if (sel.list->ListFlags & SEL_RESTORE) {
+        winrestore(sel.pmtblock);
+    } else {
+        xfree(sel.pmtblock->chars);
+        xfree(sel.pmtblock->attrs);
+        xfree(sel.pmtblock);
+    }
+    sel.pmtblock = nullptr;
+}
+
+void empty_result()
+{
+    if (sel.list->resName)
+        sel.list->resName[0] = '\0';
+    sel.count = 0;
+}
+
+void append_typed(int c)
+{
+    sel.typed[sel.typedlen++] = static_cast<char>(c);
+    sel.typed[sel.typedlen] = '\0';
+}
+
+void drop_typed()
+{
+    sel.typed[--sel.typedlen] = '\0';
+}
+
+// The character as typed, in the cell of the last typed one.
+void echo_last(int c)
+{
+    char ch = static_cast<char>(c);
+    if (sel_has_prompt())
+        sel_putplain(&sel.pmtframe, &ch, 1, 0, sel.pmtlen + sel.typedlen - 1, attrnormal);
+}
+
+// A field filled to its width is taken as entered when QXME is off.
+bool field_complete() { return sel.typedlen == sel.inwidth && !needenter; }
+
+// A full field: true when it is taken.
+bool complete_entry()
+{
+    int x = sel_search(1);
+    if (x != -1) {
+        sel_mark(x + 1, 1);
+        return true;
+    }
+    if (sel_newname_refused())
+        return false;
+    sel_setresult();
+    ++sel.count;
+    return true;
+}
+
+// Typed input of the prompt loop; true when the entry is complete.
+bool prompt_typed(int key)
+{
+    const SelList* l = sel.list;
+    if (path_input()) {
+        bool slash = key == '/' || key == '\\';
+        if (sel.typedlen < sel.inwidth && (slash || !l->FileChars || isfilechr(key))) {
+            int c = key == '\\' ? '/' : key;
+            append_typed(c);
+            echo_last(c);
+        }
+        return field_complete();
+    }
+    if (l->FileChars && !isfilechr(key))
+        return false;
+    if (sel.typedlen >= sel.inwidth)
+        return false;
+    append_typed(key);
+    if (!l->NewOption && sel_search(0) == -1) {
+        drop_typed();
+        return false;
+    }
+    echo_last(key);
+    return field_complete();
+}
+
+void prompt_backspace()
+{
+    if (sel.typedlen <= 0)
+        return;
+    drop_typed();
+    if (sel_has_prompt())
+        sel_putplain(&sel.pmtframe, " ", 1, 0, sel.pmtlen + sel.typedlen, attrnormal);
+}
+
+void prompt_loop()
+{
+    SelList* l = sel.list;
+    for (;;) {
+        sel_place_cursor();
+        bool lost = false;
+        int key = sel_readkey(&lost);
+        if (lost) {
+            empty_result();
+            return;
+        }
+        sel_setcuritem();
+        if (l->KeyFunc)
+            key = l->KeyFunc(l, key);
+        switch (key) {
+        case -2:
+        case 0:
+            break;
+        case K_BS:
+            prompt_backspace();
+            break;
+        case K_ENTR:
+            if (sel.typedlen > 0) {
+                int x = sel_search(1);
+                if (x != -1) {
+                    sel_mark(x + 1, 1);
+                } else if (l->NewOption) {
+                    if (!sel_newname_refused()) {
+                        ++sel.count;
+                        sel_setresult();
+                    }
+                } else {
+                    ringbell();
+                }
+            }
+            if (sel.count != 0)
+                return;
+            break;
+        case K_SAVE:
+            return;
+        case K_HELP:
+            sel.count = HelpSel(0);
+            return;
+        default:
+            // Function keys are not text.
+            if (key >= 256 || key < 0)
+                break;
+            if (prompt_typed(key) && complete_entry())
+                return;
+        }
+    }
+}
+
+void show_prompt()
+{
+    SelList* l = sel.list;
+    winputs(&sel.pmtframe, l->Prompt, 0, 0);
+    if (!client_active()) {
+        char eof[2] = {static_cast<char>(eofcode), '\0'};
+        sel_putplain(&sel.pmtframe, eof, 1, 0, sel.pmtlen + sel.inwidth, attrnormal);
+    }
+}
+
+// The common end of ShowSel and ListSel: the chosen entry's name becomes the result.
+void take_chosen()
+{
+    SelList* l = sel.list;
+    if (sel.count == 1 && l->SelItems && l->SelItems[0] != 0 && l->SelItems[0] != sel.newitem) {
+        sel_getname(l, l->SelItems[0], sel.typed);
+        sel_setresult();
+    }
+}
+
+int showsel_run(const char* dir, const char* pattern, SelFilter filter)
+{
+    SelList* l = sel.list;
+    int filled = showsel_names(dir, pattern, filter);
+    if (filled < 0)
+        return -1;
+    if (l->NumNames == 0)
+        return 0;
+    if (l->NumNames == 1 && l->AutoPick && !l->NewOption) {
+        int n = trimlen(l->NameBuf, sel.width);
+        copyn(l->NameBuf, n, sel.typed);
+        sel.typedlen = n;
+        sel_mark(1, 1);
+        return 1;
+    }
+    if (sel.pmtlen > 0)
+        show_prompt();
+    if (l->MaxSelect > 1 || l->ListFirst) {
+        sel_setcuritem();
+        if (l->KeyFunc)
+            l->KeyFunc(l, K_HELP);
+        sel.count = HelpSel(0);
+        return sel.count < 0 ? -1 : 1;
+    }
+    prompt_loop();
+    return 1;
+}
+
+} // namespace
+
+int sel_entrywidth(const SelList* list)
+{
+    if (list->NewOption == 1)
+        return imax(list->NameLen, static_cast<int>(sizeof NEWTEXT) - 1);
+    if (list->NewOption == 2)
+        return imax(list->NameLen, static_cast<int>(sizeof NONETEXT) - 1);
+    return list->NameLen;
+}
+
+char* sel_entry(int index) { return sel.list->NameBuf + static_cast<long>(index) * sel.width; }
+
+int sel_cursor_index() { return sel.page * sel.rows * sel.cols + sel.col * sel.rows + sel.row; }
+
+void sel_setcuritem()
+{
+    SelList* l = sel.list;
+    int len = l->NameLen > 0 ? l->NameLen : 1;
+    l->CurItem = static_cast<int>(static_cast<long>(sel_cursor_index()) * sel.width / len) + 1;
+}
+
+// "." and ".." name the directory itself or its parent, never an entry.
+bool sel_newname_refused()
+{
+    if (std::strcmp(sel.typed, ".") != 0 && std::strcmp(sel.typed, "..") != 0)
+        return false;
+    ringbell();
+    return true;
+}
+
+bool sel_has_prompt() { return sel.list->Prompt != nullptr; }
+
+void sel_putplain(const framerec* f, const char* text, int n, int row, int col, int attr)
+{
+    int b = (f->flags & WIN_BORDER) ? 1 : 0;
+    int r = f->row + row + b, c = f->col + col + b;
+    if (r < 0 || r >= 24 || n <= 0)
+        return;
+    int skip = c < 0 ? -c : 0;
+    int end = c + n > SCREEN_COLS ? SCREEN_COLS : c + n;
+    int m = end - (c + skip);
+    if (m <= 0)
+        return;
+    scrtext(text + skip, m, r, c + skip);
+    scrfilla(attr, m, r, c + skip);
+}
+
+void sel_showtyped(int n)
+{
+    if (!sel_has_prompt())
+        return;
+    char field[SEL_TYPEDMAX + SCREEN_COLS];
+    if (n < sel.typedlen)
+        n = sel.typedlen;
+    if (n > static_cast<int>(sizeof field))
+        n = sizeof field;
+    std::memset(field, ' ', n);
+    std::memcpy(field, sel.typed, sel.typedlen < n ? sel.typedlen : n);
+    sel_putplain(&sel.pmtframe, field, n, 0, sel.pmtlen, attrnormal);
+}
+
+void sel_place_cursor()
+{
+    if (sel_has_prompt())
+        wingoto(&sel.pmtframe, 0, sel.pmtlen + sel.typedlen);
+    else
+        wingoto(&sel.listframe, sel.row, (sel.cellw + sel.list->ColGap) * sel.col);
+}
+
+int sel_readkey(bool* lost)
+{
+    int key = getkey_cursor();
+    *lost = key == -1 && !con_input_alive();
+    return key;
+}
+
+int sel_init(const char* dir, const char* pattern)
+{
+    SelList* l = sel.list;
+    sel.count = 0;
+    sel.shown = 0;
+    sel.indent = l->Framed ? 2 : 0;
+    sel.newitem = -1;
+    sel.pmtlen = l->Prompt ? msglen(l->Prompt) : 0;
+    sel.pmtblock = nullptr;
+    sel.cmp = l->FileChars ? uncmp : sel_cmpnocase;
+    sel.width = sel_entrywidth(l);
+    sel.inwidth = path_input() ? SCREEN_COLS - (sel.pmtlen + 1) : l->NameLen;
+    if (sel.inwidth > SEL_TYPEDMAX - 1)
+        sel.inwidth = SEL_TYPEDMAX - 1;
+    if (sel.inwidth < 0)
+        sel.inwidth = 0;
+    std::memset(sel.typed, 0, sizeof sel.typed);
+    sel.typedlen = 0;
+    if (!record_fits()) {
+        errnum = -1;
+        return 0;
+    }
+    if (l->PromptCol == -1)
+        l->PromptCol = (SCREEN_COLS - (sel.pmtlen + sel.inwidth + 1)) / 2;
+    l->CurItem = 0;
+    int w = l->Prompt ? sel.pmtlen + sel.inwidth + 1 : 0;
+    sel.pmtgeom = framerec{l->PromptRow, l->PromptCol, w, 1, 0};
+    sel.pmtblock = winsave(l->PromptRow, l->PromptCol, w, 1);
+    winframe(sel.pmtblock, &sel.pmtframe, 0);
+    winclrline(&sel.pmtframe, 0);
+    int n = l->NameBuf ? l->NumNames : count_dir_names(dir, pattern);
+    if (l->MaxSelect <= 0 || l->MaxSelect > n)
+        l->MaxSelect = n + (l->NewOption ? 1 : 0);
+    size_t slots = static_cast<size_t>(l->MaxSelect > 0 ? l->MaxSelect : 0) + 1;
+    // A record run again may need more numbers than the list gave it last time.
+    bool grow = l->SelItems && l->SelItems == sel.items && slots > sel.itemslots;
+    if (!l->SelItems || grow) {
+        void* old = l->SelItems;
+        l->SelItems = static_cast<short*>(old ? xrealloc(old, slots * sizeof(short)) : xmalloc(slots * sizeof(short)));
+        sel.items = l->SelItems;
+        sel.itemslots = slots;
+    }
+    std::memset(l->SelItems, 0, slots * sizeof(short));
+    return 1;
+}
+
+int showsel_names(const char* dir, const char* pattern, SelFilter filter)
+{
+    SelList* l = sel.list;
+    int result = 1;
+    if (l->NameBuf) {
+        if (l->NumNames < 1) {
+            std::snprintf(scratchbuf, sizeof scratchbuf, "ShowSel(): NameBuf is declared, but NumNames is less than 1");
+            return -1;
+        }
+    } else {
+        dirlist(l, dir, pattern, filter);
+        result = 0;
+    }
+    sel_addnew(l);
+    bool sorting = l->NumNames > 1 && (l->Prompt || (l->ListFlags & SEL_SORT));
+    if (sorting)
+        sel_sort(0, l->NumNames - 1);
+    sel.sorted = sorting || l->NumNames <= 1;
+    return result;
+}
+
+void sel_addnew(SelList* list)
+{
+    if (!list->NewOption || !list->NameBuf || list->NumNames < 1)
+        return;
+    if (trimlen(list->NameBuf, sel.width) != 0)
+        return;
+    sel.newitem = 1;
+    const char* text = list->NewOption == 2 ? NONETEXT : NEWTEXT;
+    std::memcpy(list->NameBuf, text, std::strlen(text));
+}
+
+int sel_mark(int n, int toggle)
+{
+    short* items = sel.list->SelItems;
+    if (!items)
+        return 0;
+    int i = 0;
+    while (items[i] != 0 && items[i] != n)
+        ++i;
+    if (items[i] == n) {
+        if (!toggle)
+            return 1;
+        for (; items[i] != 0; ++i)
+            items[i] = items[i + 1];
+        --sel.count;
+        return 1;
+    }
+    if (!toggle)
+        return 0;
+    // The slots hold MaxSelect numbers and the terminator.
+    if (i >= sel.list->MaxSelect)
+        return 0;
+    items[i] = static_cast<short>(n);
+    items[i + 1] = 0;
+    ++sel.count;
+    return 1;
+}
+
+void sel_getname(SelList* list, int n, char* out)
+{
+    sel.width = sel_entrywidth(list);
+    if (n < 1 || n > list->NumNames)
+        return;
+    const char* e = list->NameBuf + static_cast<long>(n - 1) * sel.width;
+    copyn(e, trimlen(e, sel.width), out);
+}
+
+void sel_setresult()
+{
+    SelList* l = sel.list;
+    if (!l->resName) {
+        sel.rescap = imax(sel.width, sel.inwidth);
+        sel.resalloc = static_cast<char*>(xcalloc(static_cast<size_t>(sel.rescap) + 1, 1));
+        l->resName = sel.resalloc;
+    }
+    // Of a caller's buffer only what a name of NameLen needs is known.
+    int cap = l->resName == sel.resalloc ? sel.rescap : imax(l->NameLen, sel.inwidth);
+    int n = static_cast<int>(std::strlen(sel.typed));
+    copyn(sel.typed, n < cap ? n : cap, l->resName);
+    if (l->MaxSelect > 1)
+        sel_clearinput();
+    else if (sel_has_prompt())
+        sel_putplain(&sel.pmtframe, l->resName, static_cast<int>(std::strlen(l->resName)), 0, sel.pmtlen, attrnormal);
+}
+
+void sel_clearinput()
+{
+    if (sel.typedlen <= 0)
+        return;
+    if (sel_has_prompt()) {
+        char blanks[SEL_TYPEDMAX];
+        std::memset(blanks, ' ', sel.typedlen);
+        sel_putplain(&sel.pmtframe, blanks, sel.typedlen, 0, sel.pmtlen, attrnormal);
+        wingoto(&sel.pmtframe, 0, sel.pmtlen);
+    }
+    std::memset(sel.typed, 0, sizeof sel.typed);
+    sel.typedlen = 0;
+}
+
+int selclrsrch(SelList*, int key)
+{
+    std::memset(sel.typed, 0, sizeof sel.typed);
+    sel.typedlen = 0;
+    return key;
+}
+
+int ShowSel(SelList* list, const char* dir, const char* pattern, SelFilter filter)
+{
+    brk_push();
+    sel.list = list;
+    if (!sel_init(dir, pattern)) {
+        brk_pop();
+        return -1;
+    }
+    brk_set_handler(brk_handler);
+    int outcome;
+    try {
+        outcome = showsel_run(dir, pattern, filter);
+    } catch (const BreakJump&) {
+        empty_result();
+        brk_mark();
+        outcome = 1;
+    }
+    if (outcome <= 0) {
+        if (outcome < 0)
+            errnum = -1;
+        clearwin(&sel.pmtgeom, 0);
+        drop_pmtblock();
+        brk_pop();
+        return outcome;
+    }
+    take_chosen();
+    if (sel_has_prompt())
+        wingoto(&sel.pmtframe, 0, sel.pmtlen + sel.inwidth);
+    scrflush();
+    std::fflush(stdout);
+    drop_pmtblock();
+    brk_pop();
+    return sel.count;
+}
+
+int ListSel(SelList* list)
+{
+    if (sel.listslash < 0)
+        sel.listslash = getyesno("QXLISTSLASH", 1);
+    if (!sel.listslash)
+        list->ListFlags |= SEL_RAW;
+    brk_push();
+    list->ListFirst = 1;
+    list->KeyFunc = selclrsrch;
+    sel.sorted = 0;
+    sel.list = list;
+    int start = list->CurItem;
+    if (!sel_init(nullptr, nullptr)) {
+        brk_pop();
+        return 0;
+    }
+    if (list->NumNames > 1 && (list->ListFlags & SEL_SORT)) {
+        sel_sort(0, list->NumNames - 1);
+        sel.sorted = 1;
+    }
+    sel.inwidth = 2;
+    brk_set_handler(brk_handler);
+    try {
+        sel_setcuritem();
+        sel.count = HelpSel(start);
+    } catch (const BreakJump&) {
+        empty_result();
+        if (list->SelItems)
+            list->SelItems[0] = 0;
+        brk_mark();
+    }
+    take_chosen();
+    drop_pmtblock();
+    scrflush();
+    std::fflush(stdout);
+    brk_pop();
+    return list->SelItems ? list->SelItems[0] : 0;
+}
+
+int selpick(const char* const* strings, int current, int row, int col, int height, int width)
+{
+    int count = 0, w = 1;
+    for (; strings && strings[count]; ++count)
+        w = imax(w, static_cast<int>(std::strlen(strings[count])));
+    if (count == 0)
+        return -1;
+    brk_push();
+    unsigned short vflags = 0, hflags = 0;
+    if (row < 1 || row > 23) {
+        row = 0;
+        vflags = SEL_KEEPTOP | SEL_VCENTRE;
+    } else {
+        --row;
+    }
+    if (col < 1 || col > 77) {
+        col = 0;
+        hflags = SEL_KEEPLEFT | SEL_HCENTRE;
+    } else {
+        --col;
+    }
+    if (height <= 0) {
+        height = 12;
+        vflags |= SEL_KEEPTOP;
+    }
+    if (width <= 0) {
+        width = SCREEN_COLS - display.shadowcols - col;
+        hflags |= SEL_KEEPLEFT;
+    }
+    height = height < display.shadowrows + 3 ? display.shadowrows + 3 : imin(height, 24 - row);
+    width = width < w + 4 + display.shadowcols ? w + 4 + display.shadowcols : imin(width, 78 - col);
+    if (vflags & SEL_VCENTRE)
+        row = (20 - height) / 2;
+
+    SelList list = {};
+    list.Row = row;
+    list.Col = col;
+    list.Width = width;
+    list.Height = height;
+    list.NameBuf = static_cast<char*>(xmalloc(static_cast<size_t>(count) * w));
+    for (int i = 0; i < count; ++i)
+        padcopy(strings[i], list.NameBuf + static_cast<size_t>(i) * w, w);
+    list.NumNames = count;
+    list.MaxSelect = 1;
+    list.NameLen = w;
+    list.ListFirst = 1;
+    list.Framed = 1;
+    list.ListFlags = vflags | hflags;
+    list.CurItem = current >= 0 && current < count ? current : 0;
+    list.KeyFunc = selclrsrch;
+    int result = ListSel(&list) - 1;
+    xfree(list.NameBuf);
+    xfree(list.SelItems);
+    xfree(list.resName);
+    brk_pop();
+    return result;
+}
+
+void sellist_reset_for_test()
+{
+    sel = SelState{};
+    sel.dirfilter = -1;
+    sel.listslash = -1;
+}

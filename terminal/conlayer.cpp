@@ -1,0 +1,629 @@
+#include "terminal/conlayer.h"
+
+#include "base/casetab.h"
+#include "base/settings.h"
+#include "client/client.h"
+#include "platform/term.h"
+#include "terminal/colors.h"
+#include "terminal/keytab.h"
+#include "terminal/markup.h"
+#include "terminal/scrimage.h"
+#include "terminal/scrtext.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+MouseState mousestate = {};
+volatile std::sig_atomic_t brkpending = 0;
+int concols = 80, conrows = 25;
+
+unsigned char linedraw[32] = {
+    196, 192, 193, 217, 195, 197, 180, 218, 194, 191, 179, 179, 179, 196, 196, 177,
+    17,  24,  25,  27,  26,  30,  31,  17,  16,  17,  177, 177, 177, 177, 177, 177,
+};
+
+namespace {
+
+constexpr int MAX_CONSOLE_SIDE = 256; // a larger setting is taken as this
+constexpr int NO_EXT = 0xFFFF;
+
+struct ConState {
+    con::Backend* backend = nullptr;
+    std::unique_ptr<con::TermConsole> term; // the backend unless a test set one
+    bool opened = false;
+    bool modesknown = false;
+    bool mouseinput = false;
+    int cursorsize = 0; // settled on first use
+    int pendingext = NO_EXT;
+    bool altnum = false, altdigits = false;
+    int altvalue = 0;
+    std::vector<con::Cell> cells;
+    std::vector<unsigned char> glyphs;
+    volatile std::sig_atomic_t* endflag = nullptr;
+    bool lost = false;
+};
+
+ConState cs;
+
+// The extended-key table: scan code, then the codes for plain, Shift, Ctrl, Alt.
+struct ExtRow {
+    int scan, plain, shift, ctrl, alt;
+};
+
+const ExtRow extkeys[] = {
+    {0x3B, 0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x3D, 0x56, 0x60, 0x6A},
+    {0x3E, 0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x40, 0x59, 0x63, 0x6D},
+    {0x41, 0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x43, 0x5C, 0x66, 0x70},
+    {0x44, 0x44, 0x5D, 0x67, 0x71},
+    // F11 and F12 arrive with their real scan codes 0x57 and 0x58.
+    {0x57, 0x85, 0x87, 0x89, 0x8B}, {0x58, 0x86, 0x88, 0x8A, 0x8C},
+    {0x48, 0x48, 0x48, 0x8D, 0}, {0x50, 0x50, 0x50, 0x91, 0}, {0x4B, 0x4B, 0x4B, 0x73, 0},
+    {0x4D, 0x4D, 0x4D, 0x74, 0}, {0x47, 0x47, 0x47, 0x77, 0}, {0x4F, 0x4F, 0x4F, 0x75, 0},
+    {0x49, 0x49, 0x49, 0x84, 0}, {0x51, 0x51, 0x51, 0x76, 0}, {0x52, 0x52, 0x52, 0x92, 0},
+    {0x53, 0x53, 0x53, 0x93, 0},
+};
+
+bool writes_console() { return scrimage.scrlive && scrimage.holdlevel <= 0 && cs.backend; }
+
+// Decides whether a writer reaches the console now; otherwise the cells only
+// become dirty. A client always gets them through the dirty range.
+bool direct(int n, int row, int col)
+{
+    bool now = writes_console();
+    if (!now || client_active())
+        scrdirty(row, col, n);
+    return now;
+}
+
+unsigned char text_glyph(unsigned char c)
+{
+    if (c == 255)
+        c = 0;
+    return c < 32 ? linedraw[c] : c;
+}
+
+unsigned char fill_glyph(int c)
+{
+    return c >= 0 && c < 32 ? linedraw[c] : static_cast<unsigned char>(c);
+}
+
+// The planes have a stride of 80 whatever the console width: a run is cut
+// into rows of at most 80 cells before it reaches the console.
+template <typename F> void by_rows(int n, int row, int col, F f)
+{
+    int done = 0;
+    while (done < n) {
+        int len = 80 - col;
+        if (len > n - done)
+            len = n - done;
+        f(row, col, done, len);
+        done += len;
+        ++row;
+        col = 0;
+    }
+}
+
+void put_cells(int n, int row, int col)
+{
+    by_rows(n, row, col, [](int r, int c, int off, int len) {
+        cs.backend->write_cells(r, c, cs.cells.data() + off, len);
+    });
+}
+
+con::Cell* cellbuf(int n)
+{
+    if (static_cast<int>(cs.cells.size()) < n)
+        cs.cells.resize(n);
+    return cs.cells.data();
+}
+
+void settle_cursor_size()
+{
+    if (cs.cursorsize)
+        return;
+    const char* v = getsetting("CURSOR");
+    if (!v)
+        v = getsetting("QXCURSOR");
+    int size = 99;
+    if (v)
+        size = ustreq(v, "LINE") ? 10 : std::atoi(v);
+    if (size < 1 || size > 100) {
+        int cur = 25;
+        bool vis;
+        if (cs.backend)
+            cs.backend->cursor_info(cur, vis);
+        size = cur;
+    }
+    cs.cursorsize = size;
+}
+
+int mouse_event(const con::MouseEvent& m)
+{
+    int kind;
+    if (m.flags == 0)
+        kind = 1;
+    else if (m.flags & con::mouse::double_click)
+        kind = 2;
+    else if ((m.flags & con::mouse::moved) && m.buttons)
+        kind = 3;
+    else
+        return -2; // plain moves and the wheel are ignored
+    mousestate.col = m.col + 1;
+    mousestate.row = m.row + 1;
+    mousestate.word4 = 0;
+    mousestate.prevbuttons = mousestate.buttons;
+    mousestate.buttons = static_cast<int>(m.buttons);
+    mousestate.kind = kind;
+    return 32;
+}
+
+int keypad_digit(const con::KeyEvent& k)
+{
+    using namespace con::vk;
+    if (k.vk >= numpad0 && k.vk <= numpad0 + 9)
+        return k.vk - numpad0;
+    switch (k.vk) {
+    case ins: return 0;
+    case end: return 1;
+    case down: return 2;
+    case pgdn: return 3;
+    case left: return 4;
+    case clear: return 5;
+    case right: return 6;
+    case home: return 7;
+    case up: return 8;
+    case pgup: return 9;
+    }
+    return -1;
+}
+
+// A key-down event as the classic getch sees it; -2 when it gives no key.
+int key_down(const con::KeyEvent& k)
+{
+    using namespace con;
+    switch (k.vk) {
+    case vk::shift: case vk::control: case vk::pause: case vk::capslock:
+        return -2;
+    case vk::alt:
+        cs.altnum = true;
+        cs.altdigits = false;
+        cs.altvalue = 0;
+        return -2;
+    }
+    int digit = keypad_digit(k);
+    if (digit >= 0) {
+        if (!(k.ctrl & ks::alt))
+            cs.altnum = false;
+        if (cs.altnum) {
+            cs.altdigits = true;
+            cs.altvalue = cs.altvalue * 10 + digit;
+            return -2;
+        }
+    } else {
+        cs.altnum = false;
+        cs.altdigits = false;
+    }
+    int code = con_extkey(k);
+    if (code != 0 && code != NO_EXT) {
+        cs.pendingext = code;
+        return 0;
+    }
+    if (k.vk == vk::tab && (k.ctrl & ks::shift)) {
+        cs.pendingext = 15;
+        return 0;
+    }
+    if (k.vk == vk::escape && (k.ctrl & ks::capslock) && !(k.ctrl & (ks::alt | ks::ctrl | ks::shift)))
+        return 27;
+    if (k.ch != 0)
+        return k.ch;
+    return -2;
+}
+
+int key_up(const con::KeyEvent& k)
+{
+    if (k.vk != con::vk::alt)
+        return -2;
+    cs.altnum = false;
+    if (!cs.altdigits)
+        return -2;
+    cs.altdigits = false;
+    int v = cs.altvalue % 256;
+    return v ? v : -2;
+}
+
+int input_gone()
+{
+    cs.lost = true;
+    return -1;
+}
+
+} // namespace
+
+void con_set_backend(con::Backend* backend)
+{
+    cs.backend = backend;
+}
+
+con::Backend* con_backend() { return cs.backend; }
+
+void con_getsize()
+{
+    conrows = getnumber("QXCONSOLEHEIGHT", 25);
+    concols = getnumber("QXCONSOLEWIDTH", 80);
+    if (conrows < 25)
+        conrows = 25;
+    if (concols < 80)
+        concols = 80;
+    if (conrows > MAX_CONSOLE_SIDE)
+        conrows = MAX_CONSOLE_SIDE;
+    if (concols > MAX_CONSOLE_SIDE)
+        concols = MAX_CONSOLE_SIDE;
+}
+
+int con_open()
+{
+    if (cs.opened)
+        return 1;
+    if (!cs.backend) {
+        con::TermConfig cfg;
+        cfg.std_handles = client_active() || !getyesno("QXNEWNTCONSOLE", 1);
+        cs.term = std::make_unique<con::TermConsole>(cfg);
+        cs.backend = cs.term.get();
+    }
+    cs.backend->set_ctrl_flag(&brkpending);
+    if (!cs.backend->open())
+        return -1;
+    int cols, rows;
+    cs.backend->size(cols, rows);
+    if (cols < concols || rows < conrows)
+        cs.backend->set_size(cols > concols ? cols : concols, rows > conrows ? rows : conrows);
+    cs.modesknown = cs.backend->start_modes_known();
+    cs.mouseinput = getyesno("QXMOUSEINPUT", 0);
+    con_setmodes();
+    cs.opened = true;
+    return 1;
+}
+
+const char* con_error_text() { return cs.backend ? cs.backend->error_text() : ""; }
+
+void con_setmodes()
+{
+    if (cs.backend)
+        cs.backend->program_mode(cs.mouseinput);
+}
+
+void con_restoremodes()
+{
+    if (cs.backend && cs.modesknown) {
+        cs.backend->flush();
+        cs.backend->start_modes();
+    }
+}
+
+void flush_out()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+void console_prog()
+{
+    flush_out();
+    con_setmodes();
+    // A child program may have drawn anything: repaint all of it.
+    if (cs.term && cs.backend == cs.term.get())
+        cs.term->invalidate();
+}
+
+void console_reset()
+{
+    tfunc(K_CRON);
+    con_restoremodes();
+}
+
+void con_flush()
+{
+    if (cs.backend)
+        cs.backend->flush();
+}
+
+void con_writechars(const unsigned char* text, int n, int row, int col)
+{
+    msgpending = 0;
+    if (!direct(n, row, col))
+        return;
+    if (static_cast<int>(cs.glyphs.size()) < n)
+        cs.glyphs.resize(n);
+    for (int i = 0; i < n; ++i)
+        cs.glyphs[i] = text_glyph(text[i]);
+    by_rows(n, row, col, [&](int r, int c, int off, int len) {
+        cs.backend->write_chars(r, c, cs.glyphs.data() + off, len);
+    });
+}
+
+void con_writeattrs(const unsigned char* attrs, int n, int row, int col)
+{
+    msgpending = 0;
+    if (!direct(n, row, col))
+        return;
+    by_rows(n, row, col, [&](int r, int c, int off, int len) { cs.backend->write_attrs(r, c, attrs + off, len); });
+}
+
+void con_writecells(const unsigned char* pairs, int n, int row, int col)
+{
+    if (!direct(n, row, col))
+        return;
+    con::Cell* c = cellbuf(n);
+    for (int i = 0; i < n; ++i)
+        c[i] = con::Cell{text_glyph(pairs[2 * i]), pairs[2 * i + 1]};
+    put_cells(n, row, col);
+}
+
+void con_writehi(const unsigned char* text, int n, int row, int col)
+{
+    msgpending = 0;
+    if (!direct(n, row, col))
+        return;
+    con::Cell* c = cellbuf(n);
+    for (int i = 0; i < n; ++i)
+        c[i] = con::Cell{text_glyph(text[i] & 0x7F),
+                         static_cast<unsigned char>((text[i] & 0x80) ? attrinverse : attrnormal)};
+    put_cells(n, row, col);
+}
+
+void con_writehi_mark(const unsigned char* text, int n, int row, int col)
+{
+    con_writehi(text, n, row, col);
+    cursor_advance(row, col, n);
+}
+
+void con_fillchar(int ch, int n, int row, int col)
+{
+    if (!direct(n, row, col))
+        return;
+    unsigned char g = fill_glyph(ch);
+    by_rows(n, row, col, [&](int r, int c, int, int len) { cs.backend->fill_chars(r, c, g, len); });
+}
+
+void con_fillattr(int attr, int n, int row, int col)
+{
+    if (!direct(n, row, col))
+        return;
+    by_rows(n, row, col, [&](int r, int c, int, int len) {
+        cs.backend->fill_attrs(r, c, static_cast<unsigned char>(attr), len);
+    });
+}
+
+void con_fillcell(int ch, int attr, int n, int row, int col)
+{
+    if (!direct(n, row, col))
+        return;
+    con::Cell* c = cellbuf(n);
+    for (int i = 0; i < n; ++i)
+        c[i] = con::Cell{fill_glyph(ch), static_cast<unsigned char>(attr)};
+    put_cells(n, row, col);
+}
+
+void con_pairbuf(unsigned char* dest, const unsigned char* chars, const unsigned char* attrs, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        dest[2 * i] = chars[i];
+        dest[2 * i + 1] = attrs[i];
+    }
+}
+
+void con_strip7(const unsigned char* src, unsigned char* dest, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dest[i] = src[i] & 0x7F;
+}
+
+void con_attrmap(const unsigned char* src, unsigned char* dest, int n, int a, int b)
+{
+    for (int i = 0; i < n; ++i)
+        dest[i] = static_cast<unsigned char>(src[i] < 128 ? a : b);
+}
+
+// Rows 1 to 23 move up, as the planes do, so plane and console stay in step.
+void con_scrollup()
+{
+    if (!cs.backend)
+        return;
+    cs.backend->scroll(con::Rect{1, 0, 23, 79}, 0, 0, con::Cell{' ', static_cast<unsigned char>(attrnormal)});
+}
+
+void con_putsat(const char* text, int row, int col)
+{
+    if (!cs.backend)
+        return;
+    int n = 0;
+    while (text[n])
+        ++n;
+    by_rows(n, row, col, [&](int r, int c, int off, int len) {
+        cs.backend->write_chars(r, c, reinterpret_cast<const unsigned char*>(text) + off, len);
+    });
+}
+
+void con_cursor(int visible)
+{
+    if (visible && scrimage.holdlevel > 0)
+        return;
+    settle_cursor_size();
+    if (cs.backend)
+        cs.backend->set_cursor_info(cs.cursorsize, visible != 0);
+    cursorshown = visible ? 1 : 0;
+}
+
+void con_gotoxy(int row, int col)
+{
+    if (scrimage.holdlevel > 0 || !cs.backend)
+        return;
+    if (col >= 80) {
+        row += col / 80;
+        col %= 80;
+    }
+    cs.backend->set_cursor(row, col);
+}
+
+int con_getxy()
+{
+    int row = 0, col = 0;
+    if (cs.backend)
+        cs.backend->cursor(row, col);
+    return row * 256 + col;
+}
+
+void con_clrscr()
+{
+    if (client_feature(1))
+        for (int r = 0; r <= 24; ++r)
+            client_row_clear(r, 0);
+    scrsetfill(' ', attrnormal, CON_CELLS, 0, 0);
+    if (scrimage.holdlevel >= 0 && cs.backend) {
+        by_rows(CON_CELLS, 0, 0, [](int r, int c, int, int len) {
+            cs.backend->fill_chars(r, c, ' ', len);
+            cs.backend->fill_attrs(r, c, static_cast<unsigned char>(attrnormal), len);
+        });
+        attrcur = attrnormal;
+        if (client_active())
+            scrdirty(0, 0, CON_CELLS);
+    } else {
+        scrdirty(0, 0, CON_CELLS);
+    }
+    cursor_to(0, 0);
+}
+
+void con_clreos()
+{
+    int row = currow, col = curcol;
+    int n = CON_CELLS - row * 80 - col;
+    if (n <= 0)
+        return;
+    if (client_feature(1))
+        for (int r = row; r <= 24; ++r)
+            client_row_clear(r, r == row ? col : 0);
+    scrsetfill(' ', attrnormal, n, row, col);
+    con_fillcell(' ', attrnormal, n, row, col);
+}
+
+void con_clreol()
+{
+    int row = currow, col = curcol;
+    int n = 80 - col;
+    if (n <= 0)
+        return;
+    if (client_feature(1))
+        client_row_clear(row, col);
+    scrsetfill(' ', attrnormal, n, row, col);
+    con_fillcell(' ', attrnormal, n, row, col);
+}
+
+int con_getch()
+{
+    if (!cs.backend)
+        return -1;
+    for (;;) {
+        mousestate.kind = 0;
+        if (cs.pendingext != NO_EXT) {
+            int code = cs.pendingext;
+            cs.pendingext = NO_EXT;
+            return code;
+        }
+        if (brkpending)
+            return 3;
+        if (cs.endflag && *cs.endflag)
+            return input_gone();
+        int w = cs.backend->wait_input(500);
+        if (w < 0)
+            return input_gone();
+        if (w == 0)
+            continue;
+        con::InputEvent ev;
+        int r = cs.backend->read_input(ev);
+        if (r < 0)
+            return input_gone();
+        if (r == 0)
+            continue;
+        int code = -2;
+        if (ev.kind == con::InputEvent::mouse) {
+            if (cs.mouseinput)
+                code = mouse_event(ev.mouse_event);
+        } else if (ev.key_event.down) {
+            code = key_down(ev.key_event);
+        } else {
+            code = key_up(ev.key_event);
+        }
+        if (code != -2)
+            return code;
+    }
+}
+
+int con_kbhit()
+{
+    if (!cs.backend)
+        return 0;
+    con::InputEvent ev;
+    while (cs.pendingext == NO_EXT && cs.backend->wait_input(0) > 0 && cs.backend->peek_input(ev) > 0) {
+        if (ev.kind == con::InputEvent::key && ev.key_event.down && (ev.key_event.ch || con_extkey(ev.key_event) != NO_EXT))
+            return 1;
+        cs.backend->read_input(ev);
+    }
+    return cs.pendingext != NO_EXT;
+}
+
+int con_extkey(const con::KeyEvent& ev)
+{
+    for (const ExtRow& r : extkeys) {
+        if (r.scan != ev.scan)
+            continue;
+        if (ev.ctrl & con::ks::alt)
+            return r.alt;
+        if (ev.ctrl & con::ks::ctrl)
+            return r.ctrl;
+        if (ev.ctrl & con::ks::shift)
+            return r.shift;
+        return r.plain;
+    }
+    return NO_EXT;
+}
+
+void con_close()
+{
+    if (cs.backend && cs.opened)
+        cs.backend->close();
+    cs.opened = false;
+}
+
+bool con_backend_open() { return cs.opened; }
+bool con_input_alive() { return !cs.lost; }
+
+void con_bell()
+{
+    if (cs.backend)
+        cs.backend->bell();
+}
+
+void con_set_end_flag(volatile std::sig_atomic_t* flag) { cs.endflag = flag; }
+
+int con_gettitle(char* buf, int size)
+{
+    return cs.backend && size > 0 ? cs.backend->title(buf, size) : 0;
+}
+
+void con_settitle(const char* text)
+{
+    if (cs.backend)
+        cs.backend->set_title(text);
+}
+
+void conlayer_reset_for_test()
+{
+    cs.term.reset();
+    cs = ConState{};
+    mousestate = MouseState{};
+    brkpending = 0;
+    concols = 80;
+    conrows = 25;
+}

@@ -1,0 +1,192 @@
+#include "terminal/initprog.h"
+
+#include "base/basehooks.h"
+#include "base/brkctx.h"
+#include "base/casetab.h"
+#include "base/errreport.h"
+#include "base/errstate.h"
+#include "base/settings.h"
+#include "base/syshelp.h"
+#include "client/client.h"
+#include "print/prtjob.h"
+#include "terminal/colors.h"
+#include "terminal/conlayer.h"
+#include "dialogs/errscreen.h"
+#include "terminal/keyinput.h"
+#include "terminal/keymap.h"
+#include "terminal/keytab.h"
+#include "dialogs/msgbox.h"
+#include "terminal/scrimage.h"
+#include "terminal/termstate.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+
+volatile std::sig_atomic_t endsignal = 0;
+
+void on_end_signal(int sig) { endsignal = sig; }
+
+// SIGTERM and SIGHUP end the program in order once key input notices them;
+// a lost terminal ends it the same way, so no key loop spins on it.
+void input_lost() { endprog(endsignal ? 128 + endsignal : 1); }
+
+void default_break() { endprog(128 + SIGINT); }
+
+void bell() { con_bell(); }
+
+void install_hooks()
+{
+    BaseHooks& h = basehooks();
+    h.console_reset = console_reset;
+    h.bell = bell;
+    h.brk_default = default_break;
+    h.errpopup = errpopup;
+    errscreen_install();
+    set_input_lost_handler(input_lost);
+    con_set_end_flag(&endsignal);
+    struct sigaction sa = {};
+    sa.sa_handler = on_end_signal;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+void raise_file_limit()
+{
+    int files = getnumber("QXFILES", 20);
+    if (files <= 20)
+        return;
+    rlimit lim;
+    if (getrlimit(RLIMIT_NOFILE, &lim) != 0)
+        return;
+    rlim_t want = static_cast<rlim_t>(files);
+    if (lim.rlim_max != RLIM_INFINITY && want > lim.rlim_max)
+        want = lim.rlim_max;
+    if (want > lim.rlim_cur) {
+        lim.rlim_cur = want;
+        setrlimit(RLIMIT_NOFILE, &lim);
+    }
+}
+
+void read_display_settings()
+{
+    DisplaySettings& d = display;
+    d.nobox = getyesno("QXNOBOX", 0);
+    d.showrowcol = getyesno("QXSHOWROWCOL", 1);
+    d.dropshadow = getyesno("QXDROPSHADOW", 0);
+    d.shadowattr = getnumber("QXSHADOWCOLOR", 8) & 0xFF;
+    d.graphmode = getnumber("QXGRAPHMODE", 0);
+    d.insertmode = getyesno("QXINSERTMODE", 0) ? 2 : 0;
+    d.memoinsertmode = getyesno("QXMEMOINSERTMODE", 0);
+    d.mousepath = getyesno("QXMOUSEPATH", 1);
+    if (!d.dropshadow || !colorflag) {
+        d.shadowcols = 0;
+        d.shadowrows = 0;
+    }
+    if (const char* ps = getsetting("QXPS"))
+        std::snprintf(d.ps, sizeof d.ps, "%s", ps);
+    d.needenter = getyesno("QXME", 0);
+    d.umaskval = getnumber("QXUMASK", 127);
+    d.dos = getyesno("QXDOS", 0);
+    std::memset(d.qual, 0, sizeof d.qual);
+    if (const char* q = getsetting("QXQUAL"))
+        std::strncpy(d.qual, q, sizeof d.qual);
+}
+
+void set_glyphs()
+{
+    int eof = getnumber("QXEOF", 17);
+    if (eofcode < 32)
+        linedraw[eofcode] = static_cast<unsigned char>(eof);
+    linedraw[19] = static_cast<unsigned char>(getnumber("QXEOP", eof));
+}
+
+int start(int mode)
+{
+    termmode = mode;
+    install_hooks();
+    int r = terminit();
+    if (r == 0)
+        return 0;
+    if (r == -1 && !con_backend_open()) {
+        // No console to show the report on: say why on standard error.
+        std::fprintf(stderr, "Cannot initialize program: %s\n", con_error_text());
+        std::exit(1);
+    }
+    qxerror("Cannot initialize program: ", 0);
+    console_reset();
+    con_close();
+    std::exit(1);
+}
+
+} // namespace
+
+int initprog() { return start(1); }
+int initprog_plain() { return start(0); }
+
+int terminit()
+{
+    if (colorflag && getyesno("QXMONO", 0))
+        colorflag = 0;
+    load_colors();
+    client_start();
+    brk_enable();
+    client_init();
+    struct sigaction sa = {};
+    sa.sa_handler = sigbreak_handler;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGQUIT, &sa, nullptr);
+    con_getsize();
+    bool planes = scr_alloc(concols * conrows) == 0;
+    if (con_open() < 0) {
+        errnum = -1;
+        return -1;
+    }
+    if (!planes) {
+        errnum = 14;
+        errstate.extra = "Cannot allocate screen image";
+        return 1;
+    }
+    raise_file_limit();
+    scrfill(' ', attrnormal, SCR_CELLS, 0, 0);
+    attrcur = attrnormal;
+    read_display_settings();
+    prtSetup();
+    lastkeyname = nullptr;
+    scrwidth = 80;
+    scrrows = 24;
+    scrdirty(0, 0, SCR_CELLS);
+    tfunc(K_COFF);
+    scrhold();
+    if (const char* keys = getsetting("QXKEYTAB"); keys && *keys && loadkeys(keys) != 0)
+        return 4;
+    if (const char* lang = getsetting("QXLANG"); lang && *lang && load_colfile(lang) != 0)
+        return 5;
+    set_glyphs();
+    int rate = getnumber("QXREFRESHRATE", 1);
+    display.refreshrate = rate < 1 ? 1 : (rate > 60 ? 60 : rate);
+    errnum = 0;
+    return 0;
+}
+
+void endprog(int code)
+{
+    prtPopAll();
+    attrnormal = 7;
+    scrflush();
+    if (!std::getenv("QXCF"))
+        scrfilla(7, CON_CELLS, 0, 0);
+    cursor_to(24, 0);
+    scrflush();
+    client_shutdown(code);
+    console_reset();
+    con_close();
+    std::exit(code);
+}
+
+// The break signal from outside (Ctrl-Break has no key on a terminal).
+void sigbreak_handler(int) { brkpending = 1; }

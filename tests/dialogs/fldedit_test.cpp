@@ -1,0 +1,356 @@
+#include "support/screen_fixture.h"
+
+#include "base/basehooks.h"
+#include "base/errstate.h"
+#include "client/link.h"
+#include "terminal/brkhandler.h"
+#include "dialogs/fldedit.h"
+#include "terminal/keyinput.h"
+#include "terminal/keystr.h"
+#include "terminal/scrtext.h"
+#include "values/editpat.h"
+
+#include <cstring>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int bells = 0;
+void count_bell() { ++bells; }
+
+struct KeysRanOut {};
+// A test whose keys do not end the input fails instead of waiting forever.
+void keys_ran_out() { throw KeysRanOut{}; }
+
+class FieldEditor : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        keyinput_reset_for_test();
+        keystr_reset_for_test();
+        fldedit_reset_for_test();
+        editpat_reset_for_test();
+        saved = display;
+        savedhooks = basehooks();
+        basehooks().bell = count_bell;
+        bells = 0;
+        display.needenter = 0;
+        brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
+        set_input_lost_handler(keys_ran_out);
+        for (int r = 0; r < 25; ++r)
+            showraw(std::string(80, '.').c_str(), r, 0);
+    }
+    void TearDown() override
+    {
+        display = saved;
+        basehooks() = savedhooks;
+        set_input_lost_handler(nullptr);
+        keystr_reset_for_test();
+        fldedit_reset_for_test();
+        editpat_reset_for_test();
+        ScreenTest::TearDown();
+    }
+    static void keys(const char* text) { keystr_parse(text, -1); }
+    static std::string row_text(int row, int col, int n) { return plane_row(row).substr(col, n); }
+
+    DisplaySettings saved{};
+    BaseHooks savedhooks{};
+};
+
+struct KeyCase {
+    const char* start; // the field, its length is the field's
+    int startpos;
+    const char* keys;
+    int needenter;
+    int result;
+    const char* after;
+    int bells;
+};
+
+TEST_F(FieldEditor, KeysOnAWholeField)
+{
+    const KeyCase cases[] = {
+        {"          ", 0, "abcdefghij", 0, 13, "abcdefghij", 0},
+        {"          ", 0, "abcdefghijk[ENTR]", 1, 13, "abcdefghij", 1},
+        {"abcdefghij", 9, "[CRGT]", 0, 13, "abcdefghij", 0},
+        {"abcdefghij", 9, "[CRGT][ENTR]", 1, 13, "abcdefghij", 1},
+        {"abcdefghij", 0, "[CLFT]", 0, 13, "abcdefghij", 0},
+        {"abcdefghij", 3, "[CLEF]", 0, 13, "abc       ", 0},
+        {"abcdefghij", 0, "[CLEF]x[ENTR]", 0, 13, "x         ", 0},
+        {"abcdefghij", 2, "[DELC][ENTR]", 0, 13, "abdefghij ", 0},
+        {"abcdefghij", 2, "[INSC]X[ENTR]", 0, 13, "abXcdefghi", 0},
+        {"abcdefghij", 2, "[BS  ]Z[ENTR]", 0, 13, "aZcdefghij", 0},
+        {"abc       ", 0, "[PRTC]Z[ENTR]", 0, 13, "abcZ      ", 0},
+        {"          ", 0, "[RTAB]Z[LTAB]Y[ENTR]", 0, 13, " Y      Z ", 0},
+        {"          ", 0, "[RTAB][RTAB]Z[ENTR]", 0, 13, "         Z", 0},
+        {"          ", 0, "[HOME]a[ENTR]", 0, 13, "a         ", 0},
+    };
+    for (const KeyCase& c : cases) {
+        display.needenter = c.needenter;
+        bells = 0;
+        std::string field = c.start;
+        fldstartpos = c.startpos;
+        keys(c.keys);
+        int result = -2;
+        try {
+            result = infield(field.data(), 10, 5, 3, 0, nullptr);
+        } catch (const KeysRanOut&) {
+            ADD_FAILURE() << c.keys << " did not end the input";
+        }
+        EXPECT_EQ(result, c.result) << c.keys;
+        EXPECT_EQ(field, c.after) << c.keys;
+        EXPECT_EQ(bells, c.bells) << c.keys;
+        EXPECT_EQ(row_text(5, 3, 10), c.after) << c.keys;
+        keystr_reset_for_test();
+    }
+}
+
+TEST_F(FieldEditor, NumberEditsTakeOnlyNumberCharacters)
+{
+    std::string field(8, ' ');
+    keys("1a-2,3 b.[ENTR]");
+    EXPECT_EQ(infld(field.data(), 8, 8, 0, 0, 9, nullptr, 0, 0), 13);
+    EXPECT_EQ(field, "1-2,3 . ");
+}
+
+TEST_F(FieldEditor, ExitKeys)
+{
+    static const int exits[] = {K_DUPL, K_CRGT, 0};
+    std::string field = "ab   ";
+    keys("x[DUPL]");
+    EXPECT_EQ(infld(field.data(), 5, 5, 0, 0, 0, exits, 0, 0), K_DUPL);
+    fldstartpos = 4;
+    keys("[CRGT]");
+    EXPECT_EQ(infld(field.data(), 5, 5, 0, 0, 0, exits, 0, 0), K_CRGT) << "an exit key at the field's end";
+    keys("[DMAP]");
+    EXPECT_EQ(infld(field.data(), 5, 5, 0, 0, 0, nullptr, FLD_F6, 0), K_DMAP);
+    EXPECT_EQ(isexitkey(exits, K_DUPL), 1);
+    EXPECT_EQ(isexitkey(exits, K_CRGT), 0);
+    EXPECT_EQ(isexitkey(nullptr, K_DUPL), 0);
+    EXPECT_EQ(inlist(exits, K_CRGT), 1);
+    EXPECT_EQ(inlist(exits, 13), 0);
+}
+
+TEST_F(FieldEditor, InsertMode)
+{
+    std::string field = "abcdefghij";
+    keys("[INSC]X[ENTR]");
+    EXPECT_EQ(infld(field.data(), 10, 10, 0, 0, 0, nullptr, FLD_INSERT, 0), 13);
+    EXPECT_EQ(field, "X abcdefgh") << "the opened blank and the typed character's own";
+
+    std::string wide(40, 'w');
+    keys("[INSC]X[ENTR]");
+    EXPECT_EQ(infld(wide.data(), 40, 20, 0, 0, 0, nullptr, 0, 0), 13);
+    EXPECT_EQ(bells, 1);
+    EXPECT_EQ(wide, "X" + std::string(39, 'w'));
+}
+
+TEST_F(FieldEditor, ScrollingAndMarkers)
+{
+    std::string field = std::string(30, 'a') + std::string(10, ' ');
+    fieldrec r{};
+    r.text = field.data();
+    r.length = 40;
+    r.row = 2;
+    r.col = 10;
+    r.width = 20;
+    r.flags = FLD_MARKS;
+    fldstart(&r);
+    EXPECT_EQ(plane_row(2)[30], '>') << "text lies right of the window";
+    r.cursor = 20;
+    fldcursor(&r);
+    EXPECT_EQ(r.scroll, 5);
+    EXPECT_EQ(curcol, 10 + 15);
+    r.cursor = 39;
+    fldcursor(&r);
+    EXPECT_EQ(r.scroll, 20);
+    EXPECT_EQ(plane_row(2)[30], ' ') << "the window reached the end";
+    EXPECT_EQ(row_text(2, 10, 20), std::string(10, 'a') + std::string(10, ' '));
+    r.cursor = 2;
+    fldcursor(&r);
+    EXPECT_LE(r.scroll, 2) << "the cursor stays inside the window";
+    fldend(&r);
+    EXPECT_EQ(r.scroll, 0);
+    EXPECT_EQ(r.lastcursor, 2);
+    EXPECT_EQ(row_text(2, 10, 20), std::string(20, 'a'));
+}
+
+TEST_F(FieldEditor, FieldOverTheRowEnd)
+{
+    std::string field(20, ' ');
+    fieldrec r{};
+    r.text = field.data();
+    r.length = 20;
+    r.width = 20;
+    r.row = 4;
+    r.col = 70;
+    r.cursor = 12;
+    fldcursor(&r);
+    EXPECT_EQ(currow, 5);
+    EXPECT_EQ(curcol, 2);
+}
+
+TEST_F(FieldEditor, StartCursor)
+{
+    std::string field = "abc       ";
+    fldstartpos = -1;
+    keys("[ENTR]");
+    infield(field.data(), 10, 0, 0, 0, nullptr);
+    EXPECT_EQ(fldedit_last().lastcursor, 3);
+    EXPECT_EQ(fldstartpos, 0);
+    fldstartpos = 50;
+    keys("[ENTR]");
+    infield(field.data(), 10, 0, 0, 0, nullptr);
+    EXPECT_EQ(fldedit_last().lastcursor, 9);
+}
+
+TEST_F(FieldEditor, HighlightWhileEditing)
+{
+    attrnormal = 0x07;
+    attrinverse = 0x70;
+    std::string field = "ab  ";
+    keys("[ENTR]");
+    infld(field.data(), 4, 4, 1, 1, 0, nullptr, FLD_HILITE, 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(scrimage.attrs[80 + 1 + i], 0x07);
+}
+
+TEST_F(FieldEditor, EditsUntilTheValuePasses)
+{
+    std::string field(8, ' ');
+    keys("99:00[ENTR][CLEF]7:5:3[ENTR]");
+    EXPECT_EQ(getfield(field.data(), 8, 3, 0, 2), 13);
+    EXPECT_EQ(field, "07:05:03");
+    EXPECT_EQ(row_text(3, 0, 8), "07:05:03");
+
+    editdef table[] = {{"ABCD", "\"AB\"\"CD\""}, {}};
+    useredits = table;
+    std::string code = "ABXY";
+    keys("[ENTR]CD");
+    EXPECT_EQ(getfield(code.data(), 4, 3, 20, 50), 13) << "edited again from the first mismatch";
+    EXPECT_EQ(code, "ABCD");
+}
+
+TEST_F(FieldEditor, HiddenFieldOnTheConsole)
+{
+    std::string field(6, ' ');
+    keys("abc[ENTR]");
+    EXPECT_EQ(getfield_hidden(field.data(), 6, 7, 4, 0), 13);
+    EXPECT_EQ(field, "abc   ");
+    EXPECT_EQ(row_text(7, 4, 6), "######");
+}
+
+TEST_F(FieldEditor, BreakEndsTheInput)
+{
+    brk_set(BrkDisp{BrkDisp::Handler, brk_handler});
+    std::string field(6, ' ');
+    int depth = brk_depth();
+    keys("ab[BRKY]cd");
+    bool thrown = false;
+    brk_push();
+    brk_set_handler(brk_handler);
+    try {
+        getfield(field.data(), 6, 0, 0, 0);
+    } catch (const BreakJump&) {
+        thrown = true;
+    }
+    brk_pop_quiet();
+    EXPECT_TRUE(thrown) << "the break goes on to the enclosing handler";
+    EXPECT_EQ(field, "ab    ");
+    EXPECT_EQ(brk_depth(), depth);
+}
+
+// A client on the other end of a socket pair.
+class ClientField : public FieldEditor {
+protected:
+    int sv[2] = {-1, -1};
+    void SetUp() override
+    {
+        FieldEditor::SetUp();
+        client_link_reset_for_test();
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        client_setup(1, sv[1], sv[1]);
+    }
+    void TearDown() override
+    {
+        close(sv[0]);
+        close(sv[1]);
+        client_link_reset_for_test();
+        FieldEditor::TearDown();
+    }
+    static std::string message(int type, const std::vector<int>& words, const std::string& records = "", int reclen = 0)
+    {
+        std::string m;
+        auto w16 = [&m](int v) {
+            m += static_cast<char>((v >> 8) & 0xFF);
+            m += static_cast<char>(v & 0xFF);
+        };
+        w16(0), w16(type), w16(1), w16(static_cast<int>(records.size())), w16(reclen), w16(0);
+        w16(0), w16(static_cast<int>(2 * words.size())), w16(0), w16(0);
+        for (int v : words)
+            w16(v);
+        return m + records;
+    }
+    void give(const std::string& bytes) { ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
+    // The types of the dialog messages the editor sent, in order.
+    std::vector<int> sent_types()
+    {
+        std::string out;
+        char buf[4096];
+        int waiting = 0;
+        while (ioctl(sv[0], FIONREAD, &waiting) == 0 && waiting > 0) {
+            ssize_t n = read(sv[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, static_cast<size_t>(n));
+        }
+        std::vector<int> types;
+        size_t at = out.find("zrinit");
+        at = at == std::string::npos ? 0 : at + 8;
+        while (at + 20 <= out.size()) {
+            auto u16 = [&](size_t i) { return (static_cast<unsigned char>(out[i]) << 8) | static_cast<unsigned char>(out[i + 1]); };
+            int type = u16(at + 2);
+            if (type != CM_SCREEN_UPDATE && type != CM_CURSOR_STATE)
+                types.push_back(type);
+            long len = 20L + (static_cast<long>(u16(at + 12)) << 16) + u16(at + 14) + u16(at + 6);
+            at += static_cast<size_t>(len);
+        }
+        return types;
+    }
+};
+
+TEST_F(ClientField, HiddenFieldComesFromFieldLeave)
+{
+    give(message(CM_FIELD_LEAVE, {0, 13, 0, 0, 0, 0, 0, 0, 0}, "secret  ", 8));
+    std::string field(8, ' ');
+    EXPECT_EQ(getfield_hidden(field.data(), 8, 6, 30, 0), 13);
+    EXPECT_EQ(field, "secret  ");
+    EXPECT_EQ(row_text(6, 30, 8), "########");
+    EXPECT_EQ(sent_types(), (std::vector<int>{CM_FIELD_LAYOUT, CM_FIELD_ENTER, CM_FIELD_LAYOUT}));
+}
+
+TEST_F(ClientField, BreakKeyWhileWaiting)
+{
+    give(message(CM_KEY_INPUT, {2, 0, 'x', 'y'}));
+    give(message(CM_KEY_INPUT, {1, 0, K_BRKY}));
+    std::string field = "old ";
+    EXPECT_EQ(infld(field.data(), 4, 4, 0, 0, 0, nullptr, 0, 0), K_BRKY);
+    EXPECT_EQ(field, "old ") << "ordinary keys change nothing";
+}
+
+TEST_F(ClientField, StuffedKeysFirstOnTheConsole)
+{
+    give(message(CM_FIELD_LEAVE, {0, K_SAVE, 0, 0, 0, 0, 0, 0, 0}, "abXY", 4));
+    std::string field(4, ' ');
+    keys("ab");
+    EXPECT_EQ(infld(field.data(), 4, 4, 0, 0, 0, nullptr, 0, 0), K_SAVE);
+    EXPECT_EQ(field, "abXY");
+    EXPECT_EQ(sent_types(), (std::vector<int>{CM_FIELD_ENTER}));
+}
+
+} // namespace

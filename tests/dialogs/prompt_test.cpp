@@ -1,0 +1,454 @@
+#include "support/screen_fixture.h"
+
+#include "base/basehooks.h"
+#include "terminal/brkhandler.h"
+#include "dialogs/fldedit.h"
+#include "terminal/keyinput.h"
+#include "terminal/keystr.h"
+#include "dialogs/msgbox.h"
+#include "dialogs/prompt.h"
+#include "terminal/scrtext.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr char H = static_cast<char>(255), V = 10, TL = 7, BL = 1;
+
+int bells = 0;
+void count_bell() { ++bells; }
+
+class Prompts : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        keyinput_reset_for_test();
+        keystr_reset_for_test();
+        prompt_reset_for_test();
+        saved = display;
+        savedhooks = basehooks();
+        basehooks().bell = count_bell;
+        bells = 0;
+        display.shadowcols = display.shadowrows = 0;
+        display.needenter = 0;
+        colorscheme.PopupNormal = 0x1F;
+        colorscheme.PopupInverse = 0x71;
+        brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
+        for (int r = 0; r < 25; ++r)
+            showraw(pattern(r).c_str(), r, 0);
+    }
+    void TearDown() override
+    {
+        pwdboxoff();
+        display = saved;
+        basehooks() = savedhooks;
+        set_debug_hook(nullptr);
+        keystr_reset_for_test();
+        prompt_reset_for_test();
+        ScreenTest::TearDown();
+    }
+    static std::string pattern(int row) { return std::string(80, static_cast<char>('a' + row % 26)); }
+    static bool screen_untouched()
+    {
+        for (int r = 0; r < 25; ++r)
+            if (plane_row(r) != pattern(r))
+                return false;
+        return true;
+    }
+    static void keys(const char* text) { keystr_parse(text, -1); }
+
+    DisplaySettings saved{};
+    BaseHooks savedhooks{};
+};
+
+TEST_F(Prompts, VersionOption)
+{
+    struct Case {
+        std::vector<const char*> args;
+        int want;
+    };
+    const Case cases[] = {
+        {{"dalvo", "-VERSION"}, 1}, {{"dalvo", "-ver"}, 1}, {{"dalvo", "-Ver", "x"}, 1},
+        {{"dalvo", "-v"}, 0},       {{"dalvo", "-versions"}, 0}, {{"dalvo"}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        testing::internal::CaptureStdout();
+        int got = version_option(static_cast<int>(argv.size()), argv.data(), "dalvo 1.0");
+        std::fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(got, c.want) << c.args.back();
+        EXPECT_EQ(out, c.want ? "dalvo 1.0\n" : "") << c.args.back();
+    }
+}
+
+TEST_F(Prompts, ScreenHeaderBox)
+{
+    std::string title(20, 'T');
+    screen_header(nullptr, title.c_str());
+    EXPECT_EQ(plane_row(0), std::string(28, ' ') + TL + std::string(22, H) + char(9) + std::string(28, ' '));
+    EXPECT_EQ(plane_row(1), std::string(28, ' ') + V + ' ' + title + ' ' + V + std::string(28, ' '));
+    EXPECT_EQ(plane_row(2).substr(28, 1), std::string(1, BL));
+    EXPECT_EQ(plane_row(3), std::string(80, ' '));
+    EXPECT_EQ(currow, 4);
+    EXPECT_EQ(curcol, 0);
+
+    setenv("QXVER", "yes", 1);
+    screen_header("v2.1", "Menu");
+    EXPECT_EQ(plane_row(0).substr(76), "v2.1") << "ends in column 79";
+    screen_title("v2.1", "Title");
+    unsetenv("QXVER");
+    EXPECT_EQ(plane_row(0), std::string(37, ' ') + "Title" + std::string(34, ' ') + "v2.1");
+    EXPECT_EQ(plane_row(1), std::string(80, '\0'));
+    EXPECT_EQ(currow, 4);
+    screen_header("v2.1", "Menu");
+    EXPECT_EQ(plane_row(0).substr(76), std::string(4, ' ')) << "QXVER off";
+}
+
+TEST_F(Prompts, LineInput)
+{
+    struct Case {
+        const char* keys;
+        int length;
+        bool spaces, needenter;
+        const char* want;
+        int left; // keys not taken
+        int bells;
+    };
+    const Case cases[] = {
+        {"abc[ENTR]", 10, false, false, "abc", 0, 0},
+        {"a b[ENTR]", 10, false, false, "ab", 0, 0},
+        {"a b[ENTR]", 10, true, false, "a b", 0, 0},
+        {"[BS  ]ab[BS  ]c[CLFT]d[ENTR]", 10, false, false, "ad", 0, 0},
+        {"abcdefghijklmnopq", 16, false, false, "abcdefghijklmnop", 1, 0},
+        {"abcdefghijklmnopqr[ENTR]", 16, false, false, "abcdefghijklmnop", 3, 0},
+        {"abcdefghijklmnopqr[ENTR]", 16, false, true, "abcdefghijklmnop", 0, 2},
+        {"abcd[BS  ]e[ENTR]", 4, false, true, "abce", 0, 0},
+        {"ab[CDWN]x", 4, false, false, "ab", 1, 0},
+        {"ab", 4, false, false, "ab", 0, 0}, // end of input
+    };
+    for (const Case& c : cases) {
+        bells = 0;
+        display.needenter = c.needenter;
+        keys(c.keys);
+        char buffer[32];
+        std::memset(buffer, 'Z', sizeof buffer);
+        cursor_to(5, 0);
+        int n = c.spaces ? inputsp(buffer, c.length) : inputline(buffer, c.length);
+        EXPECT_EQ(n, static_cast<int>(std::strlen(c.want))) << c.keys;
+        EXPECT_STREQ(buffer, c.want) << c.keys;
+        EXPECT_EQ(bells, c.bells) << c.keys;
+        EXPECT_EQ(plane_row(5).substr(0, n), c.want) << "echoed: " << c.keys;
+        EXPECT_EQ(currow, 6) << "a new line after the input";
+        EXPECT_EQ(keystr_count(), c.left) << c.keys;
+        keystr_reset_for_test();
+    }
+}
+
+TEST_F(Prompts, BlanksOnlyOnce)
+{
+    char buffer[11];
+    keys("a b[ENTR]c d[ENTR]");
+    EXPECT_EQ(inputsp(buffer, 10), 3);
+    EXPECT_EQ(inputline(buffer, 10), 2) << "the flag is one-shot";
+    EXPECT_STREQ(buffer, "cd");
+}
+
+TEST_F(Prompts, PromptLineWritesThePromptPlain)
+{
+    char buffer[11];
+    cursor_to(3, 0);
+    keys("x[ENTR]");
+    EXPECT_EQ(prompt_line(2, "Name\\R: ", buffer, 10), 1);
+    EXPECT_EQ(plane_row(4).substr(0, 11), "  Name\\R: x");
+}
+
+TEST_F(Prompts, PasswordInputShowsHashesOnly)
+{
+    char buffer[17];
+    cursor_to(7, 0);
+    keys("se cr[BS  ]et[ENTR]");
+    EXPECT_EQ(readpasswd(buffer, 16), 6);
+    EXPECT_STREQ(buffer, "se cet");
+    EXPECT_EQ(plane_row(7).substr(0, 7), "######" + std::string(1, pattern(7)[6]));
+    for (int r = 0; r < 24; ++r)
+        EXPECT_EQ(plane_row(r).find("se"), std::string::npos) << "the text never shows, row " << r;
+
+    keys("abcdefghijklmnopXYZ");
+    std::memset(buffer, 'Z', sizeof buffer);
+    display.needenter = 1;
+    EXPECT_EQ(readpasswd(buffer, 16), 16) << "ends by itself, QXME or not";
+    EXPECT_STREQ(buffer, "abcdefghijklmnop");
+    EXPECT_EQ(keystr_count(), 3);
+    keystr_reset_for_test();
+
+    std::memset(buffer, 'Z', sizeof buffer);
+    EXPECT_EQ(readpasswd(buffer, 16), 0) << "end of input";
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(Prompts, GetpasswdAndEnterpw)
+{
+    char buffer[17];
+    cursor_to(2, 0);
+    keys("pw[ENTR]");
+    EXPECT_EQ(getpasswd(1, "Password: ", buffer, 16), 2);
+    EXPECT_EQ(plane_row(3).substr(0, 13), " Password: ##");
+    EXPECT_EQ(currow, 4);
+
+    keys("one[ENTR]");
+    EXPECT_STREQ(enterpw("Menu", 0, 0), "one");
+    EXPECT_EQ(plane_row(5).substr(0, 23), "Enter Menu Password: ##");
+    keys("two[ENTR]");
+    EXPECT_STREQ(enterpw0(0, 1), "two");
+    EXPECT_EQ(plane_row(7).substr(0, 19), "Enter Password: two") << "form 1 is the line input";
+}
+
+TEST_F(Prompts, PasswordWithAClientGoesToTheFieldEditor)
+{
+    // The client answers the field editor's FIELD_ENTER with a FIELD_LEAVE
+    // that carries the typed text in its record area and Enter as its key.
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    client_link_reset_for_test();
+    client_setup(1, sv[1], sv[1]);
+    std::string leave;
+    auto w16 = [&leave](int v) {
+        leave += static_cast<char>((v >> 8) & 0xFF);
+        leave += static_cast<char>(v & 0xFF);
+    };
+    std::string text = "pass" + std::string(12, ' ');
+    for (int v : {0, int{CM_FIELD_LEAVE}, 1, 16, 16, 0, 0, 18, 0, 0})
+        w16(v);
+    for (int v : {0, 13, 0, 0, 0, 0, 0, 0, 0})
+        w16(v);
+    leave += text;
+    ASSERT_EQ(write(sv[0], leave.data(), leave.size()), static_cast<ssize_t>(leave.size()));
+
+    char buffer[17];
+    std::memset(buffer, 'Z', sizeof buffer);
+    cursor_to(4, 9);
+    EXPECT_EQ(readpasswd(buffer, 16), 4);
+    EXPECT_STREQ(buffer, "pass") << "trailing blanks cut";
+    std::string row = plane_row(4);
+    EXPECT_EQ(row.substr(9, 16), std::string(16, '#')) << "the field's length, row and column reached the editor";
+    EXPECT_EQ(row[8], pattern(4)[8]);
+    EXPECT_EQ(row[25], pattern(4)[25]);
+    close(sv[0]);
+    close(sv[1]);
+    client_link_reset_for_test();
+}
+
+TEST_F(Prompts, BreakDuringInput)
+{
+    char buffer[17];
+    int depth = brk_depth();
+    std::memset(buffer, 'Z', sizeof buffer);
+    keys("ab[BRKY]cd");
+    EXPECT_EQ(inputline(buffer, 16), 2) << "a break ends the line";
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_EQ(brk_depth(), depth);
+
+    std::memset(buffer, 'Z', sizeof buffer);
+    keys("se[BRKY]");
+    bool thrown = false;
+    brk_push();
+    brk_set_handler(brk_handler);
+    try {
+        readpasswd(buffer, 16);
+    } catch (const BreakJump&) {
+        thrown = true;
+    }
+    brk_pop_quiet();
+    EXPECT_TRUE(thrown) << "the break goes on";
+    EXPECT_EQ(buffer[0], '\0') << "terminated, nothing typed kept";
+    EXPECT_EQ(buffer[1], '\0');
+}
+
+TEST_F(Prompts, MapAnswer)
+{
+    struct Case {
+        int key;
+        const char* pairs;
+        int want;
+    };
+    const Case cases[] = {
+        {'y', nullptr, 'Y'}, {'Y', "", 'Y'},    {'j', "JYKN", 'Y'}, {'k', "JYKN", 'N'},
+        {'q', "JY", 'Q'},    {266, nullptr, 266}, {13, nullptr, 13},  {'1', nullptr, '1'},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mapanswer(c.key, c.pairs), c.want) << c.key;
+    answermap['O' - 'A'] = 'Y';
+    EXPECT_EQ(mapanswer('o', nullptr), 'Y');
+    EXPECT_EQ(mapanswer('o', "OK"), 'K') << "a pair comes before the map";
+}
+
+TEST_F(Prompts, YesNo)
+{
+    struct Case {
+        const char* keys;
+        int needenter;
+        int want;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"[ENTR]", 0, 0, ""},        {"y", 0, 1, ""},        {"xy", 0, 1, ""},       {"n", 0, 0, ""},
+        {"y[ENTR]", 1, 1, ""},       {"x[ENTR]y[ENTR]", 1, 1, ""}, {"yn[ENTR]", 1, 0, ""},
+        {"[CDWN]y", 0, 0, "y"},
+    };
+    for (const Case& c : cases) {
+        display.needenter = c.needenter;
+        keys(c.keys);
+        cursor_to(8, 0);
+        EXPECT_EQ(yes_no(3, "Go \\Ron\\R? "), c.want) << c.keys;
+        std::string row = plane_row(9);
+        EXPECT_EQ(row.substr(0, 3), pattern(9).substr(0, 3)) << c.keys;
+        EXPECT_EQ(row.substr(3, 14), std::string("Go on? ") + (c.want ? 'Y' : 'N') + pattern(9).substr(0, 6))
+            << c.keys;
+        EXPECT_EQ(currow, 10) << c.keys;
+        EXPECT_EQ(keystr_count(), static_cast<int>(std::strlen(c.left))) << c.keys;
+        keystr_reset_for_test();
+        showraw(pattern(9).c_str(), 9, 0);
+    }
+    keys("y");
+    cursor_to(10, 0);
+    EXPECT_EQ(chgpwask("Menu", 0), 1);
+    EXPECT_EQ(plane_row(11).substr(0, 33), "Change Menu Password ( Y / N ): Y");
+}
+
+// The password box's rows while a password is read, taken at the DBUG key.
+std::vector<std::string> seen;
+void snapshot()
+{
+    seen.clear();
+    for (int r = 0; r < 24; ++r)
+        seen.push_back(std::string(reinterpret_cast<const char*>(scrimage.chars) + r * 80, 80));
+}
+
+TEST_F(Prompts, PasswordBoxThreeTries)
+{
+    const char* prompt = "Enter menu password: ";
+    int width = 21 + 16 + 4, col = (80 - width) / 2;
+    set_debug_hook(snapshot);
+    char buffer[17];
+    int tries = 0;
+    int depth = brk_depth();
+
+    keys("[DBUG]wrong[ENTR]");
+    pwdbox(prompt, buffer, -1, -1, &tries);
+    EXPECT_EQ(tries, 1);
+    EXPECT_STREQ(buffer, "wrong");
+    ASSERT_EQ(seen.size(), 24u);
+    EXPECT_EQ(seen[9].substr(col, 2), std::string({TL, H}));
+    EXPECT_EQ(seen[10].substr(col, 2 + 21), V + std::string(" ") + prompt);
+    EXPECT_EQ(seen[13].substr(col, 2), std::string({BL, H}));
+    EXPECT_EQ(seen[14], pattern(14)) << "5 rows";
+    EXPECT_EQ(plane_row(10).substr(col + 23, 6), "##### ") << "the box stays up between tries";
+    EXPECT_EQ(scrimage.attrs[10 * 80 + col], 0x1F) << "Popup colours";
+    EXPECT_EQ(attrnormal, 7);
+    EXPECT_EQ(brk_depth(), depth);
+
+    for (int n = 2; n <= 3; ++n) {
+        keys("[DBUG]again[ENTR]");
+        pwdbox(prompt, buffer, -1, -1, &tries);
+        EXPECT_EQ(tries, n);
+        EXPECT_EQ(seen[10].substr(col + 23, 16), std::string(16, ' ')) << "the field is cleared";
+        EXPECT_EQ(seen[12].substr(col + 2, 30), "Password Incorrect - try again");
+        EXPECT_EQ(plane_row(12).substr(col + 1, width - 2), std::string(width - 2, ' '))
+            << "the message is gone after the read";
+    }
+    pwdboxoff();
+    EXPECT_TRUE(screen_untouched());
+    EXPECT_EQ(brk_depth(), depth);
+}
+
+TEST_F(Prompts, PasswordBoxPlacement)
+{
+    struct Case {
+        int row, col;
+        int want_row, want_col;
+    };
+    const int width = 30 + 4; // a short prompt: the message sets the width
+    for (Case c : {Case{24, 80, 19, 80 - width}, Case{0, 0, 0, 0}, Case{-1, 3, 9, 3}}) {
+        char buffer[17];
+        int tries = 0;
+        keys("[ENTR]");
+        pwdbox("PW: ", buffer, c.row, c.col, &tries);
+        EXPECT_EQ(plane_row(c.want_row)[c.want_col], TL) << c.row << "," << c.col;
+        EXPECT_EQ(plane_row(c.want_row)[c.want_col + width - 1], char(9)) << c.row << "," << c.col;
+        pwdboxoff();
+        EXPECT_TRUE(screen_untouched());
+    }
+}
+
+TEST_F(Prompts, PasswordBoxThatCannotStand)
+{
+    struct Case {
+        std::string prompt;
+        int row, col;
+    };
+    const Case cases[] = {{"", -1, -1}, {std::string(61, 'p'), -1, -1}, {"PW: ", 25, 0}, {"PW: ", 0, -2}};
+    for (const Case& c : cases) {
+        char buffer[17] = "old";
+        int tries = 0;
+        keys("[ENTR]"); // answers the error box
+        pwdbox(c.prompt.c_str(), buffer, c.row, c.col, &tries);
+        EXPECT_EQ(tries, 1);
+        EXPECT_EQ(keystr_count(), 0) << "the first call shows an error box";
+        keys("secret[ENTR]");
+        pwdbox(c.prompt.c_str(), buffer, c.row, c.col, &tries);
+        EXPECT_EQ(tries, 2) << "later calls only count";
+        EXPECT_EQ(keystr_count(), 7) << "no password read";
+        EXPECT_STREQ(buffer, "");
+        keystr_reset_for_test();
+        pwdboxoff();
+        EXPECT_TRUE(screen_untouched());
+    }
+    char buffer[17];
+    int tries = 0;
+    keys("[ENTR]");
+    pwdbox(std::string(60, 'p').c_str(), buffer, -1, -1, &tries);
+    EXPECT_EQ(plane_row(9)[0], TL) << "a prompt of 60 fills the screen's width";
+}
+
+int outer_breaks = 0;
+void outer_handler() { ++outer_breaks; }
+
+TEST_F(Prompts, BreakInThePasswordBox)
+{
+    char buffer[17];
+    int tries = 0;
+    int depth = brk_depth();
+    outer_breaks = 0;
+    brk_set_handler(outer_handler);
+    cursor_to(2, 2);
+    keys("ab[BRKY]");
+    pwdbox("Password: ", buffer, -1, -1, &tries);
+    EXPECT_EQ(outer_breaks, 1) << "the break goes on";
+    EXPECT_TRUE(screen_untouched()) << "after the box went down";
+    EXPECT_EQ(tries, 1) << "a failed try";
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(attrnormal, 7);
+    EXPECT_EQ(brk_depth(), depth);
+    EXPECT_EQ(currow, 2);
+    EXPECT_EQ(curcol, 2);
+    EXPECT_EQ(scrimage.holdlevel, 0) << "the hold is lowered";
+
+    brk_set_handler(outer_handler);
+    keys("[ENTR]");
+    pwdbox("Password: ", buffer, -1, -1, &tries);
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(keystr_count(), 1) << "no box is left to read in";
+    EXPECT_TRUE(screen_untouched());
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// Selection lists on the memory console: a known screen under them, Popup
+// colours, no shadows, names laid out by the test, keys stuffed as text.
+#pragma once
+#include "support/screen_fixture.h"
+
+#include "base/basehooks.h"
+#include "base/errstate.h"
+#include "base/xmem.h"
+#include "terminal/keyinput.h"
+#include "terminal/keystr.h"
+#include "dialogs/sellist.h"
+#include "dialogs/selstate.h"
+#include "terminal/scrtext.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+class SelTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        keyinput_reset_for_test();
+        keystr_reset_for_test();
+        sellist_reset_for_test();
+        saved = display;
+        display.nobox = 0;
+        display.shadowcols = display.shadowrows = 0;
+        display.needenter = 1;
+        colorscheme.PopupNormal = 0x1F;
+        colorscheme.PopupInverse = 0x71;
+        brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
+        unsetenv("QXFIXEDLISTSIZE");
+        unsetenv("QXDIRFILTER");
+        unsetenv("QXLISTSLASH");
+        for (int r = 0; r < 24; ++r)
+            showraw(pattern(r).c_str(), r, 0);
+        errnum = 0;
+        savedhooks = basehooks();
+        bells = 0;
+        basehooks().bell = [] { ++bells; };
+    }
+    void TearDown() override
+    {
+        xfree(list.NameBuf);
+        xfree(list.resName);
+        xfree(list.SelItems);
+        display = saved;
+        basehooks() = savedhooks;
+        keystr_reset_for_test();
+        sellist_reset_for_test();
+        ScreenTest::TearDown();
+    }
+    static std::string pattern(int row) { return std::string(80, static_cast<char>('a' + row % 26)); }
+    static void keys(const char* text) { keystr_parse(text, -1); }
+    static int attr_at(int row, int col) { return scrimage.attrs[row * 80 + col]; }
+    static bool screen_untouched()
+    {
+        for (int r = 0; r < 24; ++r)
+            if (plane_row(r) != pattern(r))
+                return false;
+        return true;
+    }
+
+    // The names laid out at the entry width of the record (offer included).
+    void names(const std::vector<std::string>& v, int namelen)
+    {
+        list.NameLen = namelen;
+        int w = sel_entrywidth(&list);
+        list.NumNames = static_cast<int>(v.size());
+        list.NameBuf = static_cast<char*>(xmalloc(v.size() * w + 1));
+        std::memset(list.NameBuf, ' ', v.size() * w);
+        for (size_t i = 0; i < v.size(); ++i)
+            std::memcpy(list.NameBuf + i * w, v[i].data(), v[i].size() < size_t(w) ? v[i].size() : w);
+    }
+    std::string entry(int n) const
+    {
+        int w = sel_entrywidth(&list);
+        return std::string(list.NameBuf + (n - 1) * w, w);
+    }
+    std::vector<int> selected() const
+    {
+        std::vector<int> v;
+        for (int i = 0; list.SelItems && list.SelItems[i]; ++i)
+            v.push_back(list.SelItems[i]);
+        return v;
+    }
+    std::string result() const { return list.resName ? list.resName : ""; }
+
+    // A whole-screen area for a framed list below a prompt on row 1.
+    void framed_area(unsigned short flags)
+    {
+        list.Row = 3, list.Col = 0, list.Width = 80, list.Height = 17;
+        list.Framed = 1;
+        list.ListFlags = flags;
+    }
+
+    SelList list = {};
+    DisplaySettings saved{};
+    BaseHooks savedhooks{};
+    static inline int bells = 0;
+};

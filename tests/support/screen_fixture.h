@@ -1,0 +1,58 @@
+// A screen on the memory console: the image allocated, the console open in
+// program mode, the output hold raised as initialisation leaves it.
+#pragma once
+#include "base/brkctx.h"
+#include "client/client.h"
+#include "platform/console_mem.h"
+#include "terminal/colors.h"
+#include "terminal/conlayer.h"
+#include "terminal/keytab.h"
+#include "terminal/markup.h"
+#include "terminal/scrimage.h"
+#include "terminal/termstate.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_all();
+        con_set_backend(&console);
+        ASSERT_EQ(con_open(), 1);
+        ASSERT_EQ(scr_alloc(CON_CELLS), 0);
+        termmode = 1;
+    }
+    void TearDown() override
+    {
+        reset_all();
+        client_set_active_for_test(0);
+    }
+public:
+    static void reset_all()
+    {
+        scrimage_reset_for_test();
+        conlayer_reset_for_test();
+        keytab_reset_for_test();
+        markup_reset_for_test();
+        colors_reset_for_test();
+        brk_reset_for_test();
+        termmode = -1;
+    }
+
+protected:
+    // The character plane of a screen row, as bytes.
+    static std::string plane_row(int row)
+    {
+        return std::string(reinterpret_cast<const char*>(scrimage.chars) + row * 80, 80);
+    }
+    std::string console_row(int row) const
+    {
+        std::vector<std::string> d = console.dump();
+        return row < static_cast<int>(d.size()) ? d[row] : "";
+    }
+
+    con::MemConsole console;
+};

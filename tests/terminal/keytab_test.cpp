@@ -1,0 +1,143 @@
+#include "support/screen_fixture.h"
+
+#include "terminal/keytab.h"
+
+#include <cstring>
+
+namespace {
+
+using Tfunc = ScreenTest;
+
+TEST_F(Tfunc, EightyCharactersThenLineFeed)
+{
+    for (int i = 0; i < 80; ++i)
+        tfunc('a');
+    EXPECT_EQ(currow, 0);
+    EXPECT_EQ(curcol, 80);
+    EXPECT_EQ(wrapped, 0);
+    tfunc(10);
+    EXPECT_EQ(currow, 1);
+    EXPECT_EQ(curcol, 0);
+}
+
+TEST_F(Tfunc, EightyFirstCharacterWrapsAndTheLineFeedAfterItDoesNothing)
+{
+    for (int i = 0; i < 81; ++i)
+        tfunc(i == 80 ? 'z' : 'a');
+    EXPECT_EQ(scrimage.chars[80], 'z');
+    EXPECT_EQ(currow, 1);
+    EXPECT_EQ(curcol, 1);
+    EXPECT_EQ(wrapped, 1);
+    tfunc(10);
+    EXPECT_EQ(currow, 1);
+    EXPECT_EQ(curcol, 1);
+    EXPECT_EQ(wrapped, 0);
+}
+
+TEST_F(Tfunc, WrapOnTheLastRowScrolls)
+{
+    scrfillc('x', 80, 1, 0);
+    cursor_to(23, 79);
+    tfunc('a');
+    tfunc('b'); // lands after the last column: row 24 in the image, then the screen scrolls
+    EXPECT_EQ(currow, 23);
+    EXPECT_EQ(plane_row(0), std::string(80, 'x'));
+}
+
+TEST_F(Tfunc, CursorToFoldsPositions)
+{
+    struct Case {
+        int row, col, want_row, want_col;
+    } cases[] = {
+        {-1, 0, 23, 0}, {0, -1, 23, 79}, {25, 0, 1, 0}, {24, 0, 24, 0}, {3, 81, 3, 1}, {5, 80, 5, 80},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cursor_to(c.row, c.col), 0);
+        EXPECT_EQ(currow, c.want_row) << c.row << "," << c.col;
+        EXPECT_EQ(curcol, c.want_col) << c.row << "," << c.col;
+    }
+}
+
+TEST_F(Tfunc, FunctionValues)
+{
+    cursor_to(4, 30);
+    EXPECT_GE(tfunc(13), 0);
+    EXPECT_EQ(currow, 4);
+    EXPECT_EQ(curcol, 0);
+    EXPECT_EQ(tfunc(9), -1) << "no row has the value 9";
+    EXPECT_EQ(tfunc(K_HELP), -1) << "an input key";
+    EXPECT_GE(tfunc(K_MCRA), 0);
+    tfunc(5);
+    tfunc(10);
+    EXPECT_EQ(currow, 5);
+    EXPECT_EQ(curcol, 10);
+    EXPECT_EQ(plane_row(5), std::string(80, ' ')) << "coordinates write nothing";
+    tfunc(K_RVON);
+    EXPECT_EQ(attrcur, attrinverse);
+    tfunc(K_ROFF);
+    EXPECT_EQ(attrcur, attrnormal);
+}
+
+TEST_F(Tfunc, FunctionValuesRefusedBeforeInitialisation)
+{
+    termmode = -1;
+    EXPECT_EQ(tfunc(K_HOME), -1);
+    EXPECT_EQ(tfunc('a'), 'a') << "characters are accepted from the start";
+}
+
+TEST_F(Tfunc, ClearToEndOfLineAndScreen)
+{
+    scrfillc('x', 160, 2, 0);
+    cursor_to(2, 70);
+    tfunc(K_CLEL);
+    EXPECT_EQ(plane_row(2), std::string(70, 'x') + std::string(10, ' '));
+    cursor_to(3, 40);
+    tfunc(K_CLES);
+    EXPECT_EQ(plane_row(3), std::string(40, 'x') + std::string(40, ' '));
+}
+
+TEST(KeyTable, Lookups)
+{
+    keytab_reset_for_test();
+    EXPECT_STREQ(keylabel_byvalue(K_DELC), "F2");
+    const char enter[] = {16, char(255), char(255), 3, 0};
+    EXPECT_STREQ(keylabel_byvalue(13), enter);
+    EXPECT_EQ(keylabel_byvalue(290), nullptr);
+    EXPECT_EQ(keylabel_byvalue(K_INIT), nullptr) << "an empty label is none";
+    EXPECT_EQ(keyidx_byname("delc"), 8);
+    EXPECT_EQ(keyidx_byname("Delc"), -1);
+    EXPECT_EQ(keyvalue_byname("help"), K_HELP);
+    EXPECT_EQ(keyvalue_byname("nope"), -1);
+    EXPECT_EQ(has_tfunc(K_CLSC), 1);
+    EXPECT_EQ(has_tfunc(K_HELP), 0);
+    EXPECT_EQ(key_same_output("INIT", keyidx_byname("CLSC")), -1);
+    EXPECT_EQ(key_same_output("CLEL", keyidx_byname("CLSC")), 0);
+    EXPECT_EQ(key_same_output("CLSC", keyidx_byname("HELP")), -1) << "HELP has no output";
+    EXPECT_STREQ(termtype(), "IBM-PC");
+}
+
+TEST(KeyTable, FunctionKeyNumbers)
+{
+    struct Case {
+        int code, want;
+    } cases[] = {{0x3B00, 1001}, {0x4400, 1010}, {0x5D00, 1110}, {0x5E00, 1301},
+                 {0x7100, 1210}, {0x8500, -1},   {0x3B01, -1},   {0x4800, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(extkey_number(c.code), c.want) << std::hex << c.code;
+}
+
+TEST(KeyTable, LastKeyName)
+{
+    keytab_reset_for_test();
+    setenv("QXSKHEX", "on", 1);
+    key_setname(0x1F00);
+    unsetenv("QXSKHEX");
+    ASSERT_NE(lastkeyname, nullptr);
+    EXPECT_STREQ(lastkeyname, "1f00");
+    key_setname(K_HELP);
+    EXPECT_STREQ(lastkeyname, "HELP");
+    key_setname(K_MOUS);
+    EXPECT_STREQ(lastkeyname, "ENTR") << "without QXNEWSK a click counts as Enter";
+}
+
+} // namespace
