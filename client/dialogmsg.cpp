@@ -5,7 +5,7 @@
 #include "base/xmem.h"
 #include "client/link.h"
 #include "client/screenmsg.h"
-#include "menu/menubox.h"
+#include "dialogs/menuentry.h"
 #include "terminal/keystr.h"
 #include "terminal/markup.h"
 #include "terminal/scrtext.h"

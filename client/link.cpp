@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "base/xfile.h"
 #include "base/xmem.h"
+#include "client/dialogremote.h"
 #include "terminal/initprog.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
@@ -269,6 +270,7 @@ int client_setup(int marker, int readfd, int writefd)
     // A client that goes away must show as a failed write, not end dalvo by the signal.
     std::signal(SIGPIPE, SIG_IGN);
     lk.marker = marker;
+    client_dialogs_install(client_active());
     lk.readfd = readfd;
     lk.writefd = writefd;
     if (readfd == 0 || writefd == 0) {
@@ -509,6 +511,7 @@ void client_link_reset_for_test()
     xfree(client_payload);
     std::free(client_keyq.keys);
     lk = Link{};
+    client_dialogs_install(false);
     rx = Rx{};
     client_payload = nullptr;
     client_keyq = {};

@@ -7,13 +7,13 @@
 #include "base/settings.h"
 #include "base/syshelp.h"
 #include "base/xfile.h"
-#include "client/client.h"
 #include "print/prtjob.h"
 #include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
 #include "terminal/keytab.h"
 #include "dialogs/msgbox.h"
+#include "dialogs/remote.h"
 #include "dialogs/prompt.h"
 #include "terminal/scrimage.h"
 #include "terminal/scrtext.h"
@@ -96,9 +96,9 @@ void errscreen_install()
 
 int errreport_screen(const char* msg, int allow_cancel)
 {
-    bool popup = client_active() != 0;
-    if (popup) {
-        client_popup(0, 0, 80, 24);
+    RemoteDialogs* remote = remote_dialogs();
+    if (remote) {
+        remote->popup_rect(0, 0, 80, 24);
         errlog("scraper active");
     }
     if (!errstate.noflush) {
@@ -113,9 +113,9 @@ int errreport_screen(const char* msg, int allow_cancel)
     errlog("calling showerr");
     showerr(stderr, msg);
     errlog("done");
-    int answer = (is_chardev(stdin) || client_active()) ? operator_answer(msg, allow_cancel) : unattended();
-    if (popup)
-        client_popup(0, 0, 80, 24);
+    int answer = (is_chardev(stdin) || remote) ? operator_answer(msg, allow_cancel) : unattended();
+    if (remote)
+        remote->popup_rect(0, 0, 80, 24);
     return answer;
 }
 

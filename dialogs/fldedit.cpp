@@ -4,7 +4,7 @@
 #include "base/settings.h"
 #include "base/strutil.h"
 #include "base/syshelp.h"
-#include "client/client.h"
+#include "dialogs/remote.h"
 #include "terminal/brkhandler.h"
 #include "terminal/colors.h"
 #include "terminal/keyinput.h"
@@ -90,51 +90,29 @@ int typechar(fieldrec* r, int c)
     return result;
 }
 
-void layoutentry(const fieldrec* r, fieldmapentry* entry, fieldmap* map)
+remotefield remote_of(const fieldrec* r)
 {
-    *entry = fieldmapentry{static_cast<int16_t>(r->length), 0, static_cast<uint8_t>(r->edit),
-                           scrimage.chars + linear(r, 0), static_cast<uint16_t>(r->width)};
-    *map = fieldmap{1, scrimage.chars, entry};
+    return remotefield{r->text, r->length, r->width, r->row, r->col, r->edit, r->cursor, r->exitkeys};
 }
 
 // The client edits the field; the console image is brought up to date first.
-int client_exchange(fieldrec* r, int clientflags, bool layout)
+int client_exchange(RemoteDialogs& remote, fieldrec* r, int clientflags, bool layout)
 {
     scrflush();
-    fieldmapentry entry;
-    fieldmap map;
-    layoutentry(r, &entry, &map);
+    remotefield f = remote_of(r);
     if (layout)
-        client_field_layout2(&map, 1, scrwidth, 1);
-    clientfield cf{r->row, r->col, r->length, r->width, r->edit, r->cursor, r->text};
-    if (client_field_enter2(0, &cf, r->exitkeys, clientflags & 1) < 0)
+        remote.field_layout(f, 1, false);
+    if (!remote.field_enter(f, clientflags & 1))
         return -1;
     brk_push();
     int result = K_BRKY;
-    bool left = false;
-    for (bool waiting = true; waiting;) {
-        int type = ReceiveMessages(1);
-        if (type < 0) // the link is gone: nothing more can come
-            break;
-        if (type == CM_FIELD_LEAVE) {
-            left = true;
-            break;
-        }
-        while (int k = client_popkey()) {
-            if (k == K_BRKY) {
-                brk_mark();
-                waiting = false;
-                break;
-            }
-        }
-    }
+    RemoteEnd end = remote.field_wait();
+    if (end == RemoteEnd::brk)
+        brk_mark();
     if (layout)
-        client_field_layout2(&map, 2, scrwidth, 1);
-    if (left) {
-        long have = static_cast<long>(client_records.count) * client_records.length;
-        if (client_records.data)
-            std::memcpy(r->text, client_records.data, imin(r->length, static_cast<int>(have)));
-        result = client_payload_word(1);
+        remote.field_layout(f, 2, false);
+    if (end == RemoteEnd::left) {
+        result = remote.field_answer(f);
         key_setname(result);
         if (result == K_BRKY)
             brk_mark();
@@ -153,10 +131,11 @@ int console_loop(fieldrec* r, int defkey, int clientflags, bool layout)
     tfunc(K_CRON);
     int k;
     for (;;) {
-        if (client_active() && keystr_count() == 0) {
+        RemoteDialogs* remote = remote_dialogs();
+        if (remote && keystr_count() == 0) {
             tfunc(K_COFF);
             fldend(r);
-            return client_exchange(r, clientflags, layout);
+            return client_exchange(*remote, r, clientflags, layout);
         }
         k = getkey();
         int res = fldkey(r, k);
@@ -173,9 +152,10 @@ int console_loop(fieldrec* r, int defkey, int clientflags, bool layout)
 
 int run_input(fieldrec* r, int defkey, int clientflags, bool layout)
 {
-    if (keystr_count() > 0 || !client_active())
+    RemoteDialogs* remote = remote_dialogs();
+    if (keystr_count() > 0 || !remote)
         return console_loop(r, defkey, clientflags, layout);
-    return client_exchange(r, clientflags, layout);
+    return client_exchange(*remote, r, clientflags, layout);
 }
 
 int start_cursor(int length)
@@ -213,7 +193,7 @@ int fldopen(fieldrec* r)
 
 void fldmarks(fieldrec* r)
 {
-    if (client_active())
+    if (remote_dialogs())
         return;
     int e = r->scroll + r->width;
     int state;
@@ -439,13 +419,9 @@ int getfield_edit(char* text, int length, int row, int col, int width, int edit)
     at.col = col;
     at.width = width;
     at.edit = static_cast<unsigned short>(edit);
-    fieldmapentry entry;
-    fieldmap map;
-    layoutentry(&at, &entry, &map);
-    bool client = client_active();
-    if (client) {
-        client_layout_flag = hidden;
-        client_field_layout2(&map, 1, scrwidth, 1);
+    RemoteDialogs* remote = remote_dialogs();
+    if (remote) {
+        remote->field_layout(remote_of(&at), 1, hidden);
         if (hidden)
             st.dispchar = "#";
     }
@@ -472,8 +448,8 @@ int getfield_edit(char* text, int length, int row, int col, int width, int edit)
         brk_pop_quiet();
         throw;
     }
-    if (client) {
-        client_field_layout2(&map, 2, scrwidth, 1);
+    if (remote) {
+        remote->field_layout(remote_of(&at), 2, false);
         st.dispchar = nullptr;
     }
     brk_pop();
@@ -497,7 +473,7 @@ int editrec_key(fieldrec* rec, int defkey)
     brk_set_handler(brk_handler);
     int key = K_BRKY;
     try {
-        if (keystr_count() > 0 || !client_active())
+        if (keystr_count() > 0 || !remote_dialogs())
             tfunc(K_CRON);
         key = run_input(rec, defkey, 0, false);
     } catch (const BreakJump&) {

@@ -8,7 +8,6 @@
 #include "base/strutil.h"
 #include "base/xfile.h"
 #include "base/xmem.h"
-#include "client/client.h"
 #include "terminal/brkhandler.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
@@ -16,6 +15,7 @@
 #include "terminal/keytab.h"
 #include "terminal/markup.h"
 #include "dialogs/msgbox.h"
+#include "dialogs/remote.h"
 #include "terminal/scrimage.h"
 #include "terminal/scrtext.h"
 #include "dialogs/sellist.h"
@@ -290,8 +290,8 @@ void layout_box(const int* g)
     int roomw = shadow ? display.shadowcols : 0;
     int roomh = shadow ? display.shadowrows : 0;
     hs.helpfootblock = winsave(20, 0, 80, 4);
-    if (client_active())
-        client_popup(hs.helpfootblock, 0, 1);
+    if (RemoteDialogs* remote = remote_dialogs())
+        remote->popup(hs.helpfootblock, 0, true);
     int help = attrnormal;
     attrnormal = colorscheme.TextNormal;
     // Row by row: the console's last row is not in the saved block.

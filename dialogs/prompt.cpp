@@ -5,7 +5,6 @@
 #include "base/settings.h"
 #include "base/strutil.h"
 #include "base/syshelp.h"
-#include "client/client.h"
 #include "terminal/brkhandler.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
@@ -13,6 +12,7 @@
 #include "terminal/keyinput.h"
 #include "terminal/keytab.h"
 #include "dialogs/msgbox.h"
+#include "dialogs/remote.h"
 #include "terminal/scrimage.h"
 #include "terminal/scrtext.h"
 #include "terminal/termstate.h"
@@ -99,14 +99,6 @@ void read_line(char* buffer, int length, int blanks, int& count)
             ringbell();
         full = true;
     }
-}
-
-int client_line(char* buffer, int length)
-{
-    std::memset(buffer, ' ', length);
-    int count = trimlen(buffer, length);
-    buffer[count] = '\0';
-    return count;
 }
 
 int hidden_field(char* buffer, int length)
@@ -205,7 +197,7 @@ void open_box()
     framerec frame;
     winframe(b.block, &frame, WIN_BORDER | WIN_SHADOW);
     winshadow(b.block);
-    if (client_active())
+    if (remote_dialogs())
         winright(&frame, "\\{}\\{:[ENTR]:Continue}", 3, b.width - 1);
 }
 
@@ -329,8 +321,8 @@ int inputline(char* buffer, int length)
     int blanks = ps.blanks;
     ps.blanks = ps.number = 0;
     int count = 0;
-    if (client_active()) {
-        count = client_line(buffer, length);
+    if (RemoteDialogs* remote = remote_dialogs()) {
+        count = remote->line(buffer, length);
         brk_pop();
         return count;
     }
@@ -352,7 +344,7 @@ int readpasswd(char* buffer, int length)
 {
     if (length < 0)
         length = 0;
-    if (client_active())
+    if (remote_dialogs())
         return hidden_field(buffer, length);
     int count = 0;
     try {

@@ -2,12 +2,12 @@
 #include "base/casetab.h"
 #include "base/errstate.h"
 #include "base/xmem.h"
-#include "client/client.h"
 #include "terminal/brkhandler.h"
 #include "terminal/colors.h"
 #include "terminal/keystr.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
+#include "dialogs/remote.h"
 #include "dialogs/sellist.h"
 #include "dialogs/selstate.h"
 #include "terminal/termstate.h"
@@ -22,7 +22,7 @@ struct HelpRun {
     int keep;    // the typed text survives the next pass
     int moved;
     int pending; // acted on next instead of a key read; 0 none
-    int client;
+    RemoteDialogs* remote; // the client that takes the list, or null
     int stuffed;
     int start;
     bool ended;
@@ -294,7 +294,7 @@ bool client_handoff(HelpRun& h)
 {
     scrflush();
     h.ended = true;
-    if (client_select_init(sel.list, h.start) < 0) {
+    if (!h.remote->select_init(sel.list, h.start)) {
         h.failed = true;
         return false;
     }
@@ -457,9 +457,9 @@ bool prepare(HelpRun& h)
         sel.row = p % sel.rows;
         sel.col = p / sel.rows;
     }
-    h.client = client_active();
+    h.remote = remote_dialogs();
     h.stuffed = keystr_count() > 0;
-    if (h.client && !h.stuffed)
+    if (h.remote && !h.stuffed)
         return client_handoff(h);
     open_console_list();
     return true;
@@ -473,7 +473,7 @@ int next_key(HelpRun& h)
         h.pending = 0;
         return k;
     }
-    if (h.client && h.stuffed && keystr_count() == 0) {
+    if (h.remote && h.stuffed && keystr_count() == 0) {
         client_handoff(h);
         return 0;
     }
@@ -522,7 +522,7 @@ int HelpSel(int start)
 {
     brk_push();
     scrhold();
-    HelpRun h{1, 0, 0, 0, 0, start, false, false};
+    HelpRun h{1, 0, 0, nullptr, 0, start, false, false};
     sel.prevshown = sel.nextshown = 0;
     brk_set_handler(brk_handler);
     bool resume = false;

@@ -7,7 +7,6 @@
 #include "base/strutil.h"
 #include "base/syshelp.h"
 #include "base/xmem.h"
-#include "client/client.h"
 #include "terminal/brkhandler.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
@@ -15,6 +14,7 @@
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
 #include "terminal/scrtext.h"
+#include "dialogs/remote.h"
 #include "dialogs/selstate.h"
 #include "terminal/termstate.h"
 
@@ -214,7 +214,7 @@ void show_prompt()
 {
     SelList* l = sel.list;
     winputs(&sel.pmtframe, l->Prompt, 0, 0);
-    if (!client_active()) {
+    if (!remote_dialogs()) {
         char eof[2] = {static_cast<char>(eofcode), '\0'};
         sel_putplain(&sel.pmtframe, eof, 1, 0, sel.pmtlen + sel.inwidth, attrnormal);
     }

@@ -2,7 +2,7 @@
 
 #include "base/brkctx.h"
 #include "base/xmem.h"
-#include "client/client.h"
+#include "dialogs/remote.h"
 #include "terminal/colors.h"
 #include "terminal/keytab.h"
 #include "terminal/markup.h"
@@ -165,8 +165,9 @@ framerec* winframe(scrblock* block, framerec* frame, int flags)
     int roomh = (flags & WIN_SHADOW) ? display.shadowrows : 0;
     int attr = class_attr(flags);
     *frame = framerec{block->row, block->col, block->width - roomw, block->height - roomh, flags};
-    if ((flags & WIN_BORDER) && client_active())
-        client_popup(block, flags, 1);
+    RemoteDialogs* remote = remote_dialogs();
+    if ((flags & WIN_BORDER) && remote)
+        remote->popup(block, flags, true);
     BrkCritical section;
     scrhold();
     if (flags & WIN_BORDER)
@@ -195,8 +196,8 @@ void winrestore(scrblock* block)
         return;
     BrkCritical section;
     scrhold();
-    if (client_active())
-        client_popup(block, 0, 0);
+    if (RemoteDialogs* remote = remote_dialogs())
+        remote->popup(block, 0, false);
     copy_rows(block, false);
     xfree(block->chars);
     xfree(block->attrs);

@@ -6,7 +6,6 @@
 #include "base/qxprog.h"
 #include "base/strutil.h"
 #include "base/xmem.h"
-#include "client/client.h"
 #include "terminal/brkhandler.h"
 #include "terminal/colors.h"
 #include "dialogs/helpview.h"
@@ -14,6 +13,7 @@
 #include "terminal/keystr.h"
 #include "terminal/keytab.h"
 #include "dialogs/msgbox.h"
+#include "dialogs/remote.h"
 #include "terminal/scrimage.h"
 #include "terminal/scrtext.h"
 #include "terminal/termstate.h"
@@ -211,16 +211,17 @@ Columns layout(const menudesc* d, int n)
     return c;
 }
 
-[[noreturn]] void client_box(const menudesc* d, int n)
+[[noreturn]] void client_box(RemoteDialogs& remote, const menudesc* d, int n)
 {
     const menuentry* items = d->items;
     while (keystr_count() > 0)
         menutypeahead(items, n, getkeynw(), d->curkey);
     scrflush();
+    const remotemenu menu{items, d->descs, n, d->title, d->tag, d->curkey};
     if ((d->flags & MBOX_CLIENT) == 8)
-        client_menu_init(items, d->descs, n, d->title, d->tag, d->curkey);
+        remote.menu_init(menu);
     else
-        client_menu_init2(items, d->descs, n, d->title, d->tag, d->curkey, mb.row, mb.col, mb.height, mb.width, 2);
+        remote.menu_init(menu, mb.row, mb.col, mb.height, mb.width, 2);
     mb.sent = 1;
     for (;;) {
         int key = getkey();
@@ -283,8 +284,8 @@ int run_box(const menudesc* d)
     int n = menutwocol(items, count) ? count : imin(count, MENU_COLITEMS);
     menutypeahead(items, n, -1, d->curkey);
     Columns c = layout(d, n);
-    if (client_active())
-        client_box(d, n);
+    if (RemoteDialogs* remote = remote_dialogs())
+        client_box(*remote, d, n);
     return console_box(d, n, c);
 }
 
@@ -293,8 +294,8 @@ void end_box(int normal, int inverse)
     if ((mb.desc->flags & MBOX_SAVE) && mb.block) {
         winrestore(mb.block);
         mb.block = nullptr;
-    } else if (client_active() && mb.sent) {
-        client_menu_end();
+    } else if (RemoteDialogs* remote = remote_dialogs(); remote && mb.sent) {
+        remote->menu_end();
     }
     xfree(mb.frame);
     mb.frame = nullptr;

@@ -1,14 +1,10 @@
 // The menu box: a framed menu of up to 24 items in one or two columns,
 // chosen by key or with a highlight bar; typed-ahead keys choose at once.
 #pragma once
+#include "dialogs/menuentry.h"
 
 constexpr int MENU_ITEMS = 24;
 constexpr int MENU_COLITEMS = 12;
-
-struct menuentry {
-    unsigned char key;
-    const char* text; // null when the item has no text
-};
 
 // Box flags.
 constexpr int MBOX_SAVE = 1;   // put the screen under the box back afterwards

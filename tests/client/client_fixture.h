@@ -2,7 +2,7 @@
 // dalvo's end is the link. Screens are on the memory console.
 #pragma once
 #include "client/client.h"
-#include "menu/menubox.h"
+#include "dialogs/menuentry.h"
 #include "platform/console_mem.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"

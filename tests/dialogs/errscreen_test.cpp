@@ -10,6 +10,7 @@
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
 #include "terminal/scrtext.h"
+#include "support/remote_fake.h"
 #include "support/testutil.h"
 
 #include <chrono>
@@ -85,6 +86,15 @@ TEST_F(Report, AnswersWithAndWithoutCancel)
         keystr_parse(c.keys, -1);
         EXPECT_EQ(qxerror("m", c.allow_cancel), c.want) << c.keys;
     }
+}
+
+TEST_F(Report, ARemoteHasTheWholeScreenPoppedUpAroundTheReport)
+{
+    RecordingRemote remote;
+    seterr(22, 0, "");
+    keystr_parse("\r", -1);
+    EXPECT_EQ(qxerror("Menu password", 0), 0);
+    EXPECT_EQ(remote.calls, (std::vector<std::string>{"popup rect 0,0 80x24", "popup rect 0,0 80x24"}));
 }
 
 TEST_F(Report, ErrorKeySetting)

@@ -2,19 +2,18 @@
 
 #include "base/basehooks.h"
 #include "base/errstate.h"
-#include "client/link.h"
 #include "terminal/brkhandler.h"
 #include "dialogs/fldedit.h"
+#include "link_peer.h"
+#include "support/remote_fake.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
 #include "terminal/scrtext.h"
 #include "values/editpat.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -265,63 +264,52 @@ TEST_F(FieldEditor, BreakEndsTheInput)
     EXPECT_EQ(brk_depth(), depth);
 }
 
+TEST_F(FieldEditor, TheRemoteIsToldOfTheFieldInOrder)
+{
+    struct Case {
+        const char* what;
+        int (*edit)(char* text);
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"a hidden field is marked in its first layout only",
+         [](char* text) { return getfield_hidden(text, 8, 6, 30, 0); },
+         {"layout 1 6,30 8x1 len 8 hidden", "enter 6,30 8x1 len 8 flags 0", "layout 2 6,30 8x1 len 8"}},
+        {"infld lays the field out around its own entry",
+         [](char* text) { return infld(text, 8, 5, 2, 3, 0, nullptr, FLD_LAYOUT, 3); },
+         {"layout 1 2,3 5x1 len 8", "enter 2,3 5x1 len 8 flags 1", "layout 2 2,3 5x1 len 8"}},
+        {"without a layout only the entry",
+         [](char* text) { return infld(text, 8, 8, 2, 3, 0, nullptr, 0, 0); },
+         {"enter 2,3 8x1 len 8 flags 0"}},
+    };
+    for (const Case& c : cases) {
+        RecordingRemote remote;
+        std::string field(8, ' ');
+        EXPECT_EQ(c.edit(field.data()), K_BRKY) << "the link went away: " << c.what;
+        EXPECT_EQ(remote.calls, c.calls) << c.what;
+    }
+}
+
 // A client on the other end of a socket pair.
 class ClientField : public FieldEditor {
 protected:
-    int sv[2] = {-1, -1};
     void SetUp() override
     {
         FieldEditor::SetUp();
-        client_link_reset_for_test();
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        client_setup(1, sv[1], sv[1]);
+        link.emplace();
     }
     void TearDown() override
     {
-        close(sv[0]);
-        close(sv[1]);
-        client_link_reset_for_test();
+        link.reset();
         FieldEditor::TearDown();
     }
     static std::string message(int type, const std::vector<int>& words, const std::string& records = "", int reclen = 0)
     {
-        std::string m;
-        auto w16 = [&m](int v) {
-            m += static_cast<char>((v >> 8) & 0xFF);
-            m += static_cast<char>(v & 0xFF);
-        };
-        w16(0), w16(type), w16(1), w16(static_cast<int>(records.size())), w16(reclen), w16(0);
-        w16(0), w16(static_cast<int>(2 * words.size())), w16(0), w16(0);
-        for (int v : words)
-            w16(v);
-        return m + records;
+        return LinkPeer::message(type, words, records, reclen);
     }
-    void give(const std::string& bytes) { ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
-    // The types of the dialog messages the editor sent, in order.
-    std::vector<int> sent_types()
-    {
-        std::string out;
-        char buf[4096];
-        int waiting = 0;
-        while (ioctl(sv[0], FIONREAD, &waiting) == 0 && waiting > 0) {
-            ssize_t n = read(sv[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        std::vector<int> types;
-        size_t at = out.find("zrinit");
-        at = at == std::string::npos ? 0 : at + 8;
-        while (at + 20 <= out.size()) {
-            auto u16 = [&](size_t i) { return (static_cast<unsigned char>(out[i]) << 8) | static_cast<unsigned char>(out[i + 1]); };
-            int type = u16(at + 2);
-            if (type != CM_SCREEN_UPDATE && type != CM_CURSOR_STATE)
-                types.push_back(type);
-            long len = 20L + (static_cast<long>(u16(at + 12)) << 16) + u16(at + 14) + u16(at + 6);
-            at += static_cast<size_t>(len);
-        }
-        return types;
-    }
+    void give(const std::string& bytes) { link->give(bytes); }
+    std::vector<int> sent_types() { return link->sent_types(); }
+
+    std::optional<LinkPeer> link;
 };
 
 TEST_F(ClientField, HiddenFieldComesFromFieldLeave)

@@ -8,6 +8,7 @@
 #include "terminal/keystr.h"
 #include "terminal/scrtext.h"
 #include "dialogs/sellist.h"
+#include "support/remote_fake.h"
 #include "support/testutil.h"
 
 #include <array>
@@ -580,6 +581,19 @@ TEST_F(Help, BoxesAndShadows)
         EXPECT_EQ(s[20], std::string(80, '\0'));
         expect_restored(c.header);
     }
+}
+
+TEST_F(Help, ARemoteHearsOfTheBoxFooterAndTheFrames)
+{
+    std::string path = file("b.hlp", "##(3,5,12,40,1) a\ntext\n");
+    RecordingRemote remote;
+    ASSERT_EQ(helpload(path.c_str(), "a"), 0);
+    helpclose();
+    const int box = WIN_HELP | WIN_SHADOW | WIN_BORDER;
+    EXPECT_EQ(remote.calls, (std::vector<std::string>{"popup open 20,0 80x4 flags 0",
+                                                      "popup open 2,4 40x12 flags " + std::to_string(box),
+                                                      "popup close 2,4 40x12 flags 0", "popup close 20,0 80x4 flags 0"}));
+    expect_restored("remote");
 }
 
 TEST_F(Help, ShadowCellsAreDrawn)

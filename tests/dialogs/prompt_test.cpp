@@ -7,6 +7,7 @@
 #include "terminal/keystr.h"
 #include "dialogs/msgbox.h"
 #include "dialogs/prompt.h"
+#include "link_peer.h"
 #include "terminal/scrtext.h"
 
 #include <cstdio>
@@ -152,6 +153,18 @@ TEST_F(Prompts, LineInput)
         EXPECT_EQ(keystr_count(), c.left) << c.keys;
         keystr_reset_for_test();
     }
+}
+
+TEST_F(Prompts, AClientAnswersTheLineInputWithAnEmptyLine)
+{
+    LinkPeer link;
+    keys("abc[ENTR]");
+    char buffer[11];
+    std::memset(buffer, 'Z', sizeof buffer);
+    EXPECT_EQ(inputline(buffer, 10), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(keystr_count(), 4) << "the console is not read";
+    EXPECT_EQ(link.sent_types(), std::vector<int>{});
 }
 
 TEST_F(Prompts, BlanksOnlyOnce)

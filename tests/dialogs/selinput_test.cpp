@@ -1,5 +1,8 @@
 #include "sel_fixture.h"
 
+#include "client/dialogremote.h"
+#include "support/remote_fake.h"
+
 namespace {
 
 // The entry under the cursor and the typed text, as the key callback saw
@@ -325,9 +328,34 @@ TEST_F(SelInput, WithAClientTheListIsNotSent)
 {
     names({"ALPHA", "BETA"}, 8);
     client_set_active_for_test(1);
+    client_dialogs_install(true);
     EXPECT_EQ(run(""), -1);
     EXPECT_EQ(errnum, -1);
     EXPECT_EQ(brk_depth(), 0);
+    client_dialogs_install(false);
+}
+
+TEST_F(SelInput, TheRemoteTakesTheListInsteadOfTheConsole)
+{
+    struct Case {
+        bool sent;
+        int want, wanterr;
+    } cases[] = {{true, 0, 0}, {false, -1, -1}};
+    for (const Case& c : cases) {
+        names({"ALPHA", "BETA"}, 8);
+        RecordingRemote remote;
+        remote.select_sent = c.sent;
+        errnum = 0;
+        EXPECT_EQ(run(""), c.want) << c.sent;
+        EXPECT_EQ(errnum, c.wanterr) << c.sent;
+        EXPECT_EQ(remote.calls, (std::vector<std::string>{"select from 0"})) << c.sent;
+        EXPECT_TRUE(screen_untouched()) << c.sent;
+        xfree(list.NameBuf);
+        xfree(list.resName);
+        xfree(list.SelItems);
+        list.NameBuf = list.resName = nullptr;
+        list.SelItems = nullptr;
+    }
 }
 
 TEST_F(SelInput, InvertDirectly)

@@ -3,6 +3,8 @@
 #include "base/xmem.h"
 #include "terminal/scrtext.h"
 #include "dialogs/window.h"
+#include "link_peer.h"
+#include "support/remote_fake.h"
 
 #include <string>
 
@@ -298,6 +300,43 @@ TEST_F(Windows, BreakWhileDrawingIsHeldUntilTheFrameStands)
     EXPECT_EQ(bottom_when_delivered, pattern(9).substr(10, 10)) << "after the restore was complete";
     brk_pop();
     con_set_backend(&console);
+}
+
+TEST_F(Windows, TheRemoteHearsOfBorderedWindowsAndEveryRestore)
+{
+    RecordingRemote remote;
+    framerec f;
+    scrblock* bordered = winsave(2, 10, 20, 4);
+    winframe(bordered, &f, WIN_BORDER | WIN_POPUP);
+    winrestore(bordered);
+    scrblock* plain = winsave(5, 5, 10, 3);
+    winframe(plain, &f, WIN_POPUP);
+    winrestore(plain);
+    EXPECT_EQ(remote.calls, (std::vector<std::string>{"popup open 2,10 20x4 flags 4097", "popup close 2,10 20x4 flags 0",
+                                                      "popup close 5,5 10x3 flags 0"}));
+}
+
+TEST_F(Windows, WithoutARemoteNoPopupReachesTheLink)
+{
+    struct Case {
+        const char* what;
+        bool remote;
+        std::vector<int> sent;
+    } cases[] = {
+        {"the client's side installed with the link", true, {CM_POPUP_INIT, CM_POPUP_END}},
+        {"no remote", false, {}},
+    };
+    // The screen's cells still go out: they belong to the terminal layer.
+    for (const Case& c : cases) {
+        LinkPeer link;
+        if (!c.remote)
+            remote_dialogs_set(nullptr);
+        scrblock* b = winsave(2, 10, 20, 4);
+        framerec f;
+        winframe(b, &f, WIN_BORDER | WIN_POPUP);
+        winrestore(b);
+        EXPECT_EQ(link.sent_types(), c.sent) << c.what;
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "support/screen_fixture.h"
 
 #include "base/errreport.h"
+#include "client/dialogremote.h"
 #include "menu/menubox.h"
 #include "platform/cp437.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
 #include "terminal/scrtext.h"
+#include "support/remote_fake.h"
 #include "support/testutil.h"
 
 #include <string>
@@ -490,6 +492,7 @@ TEST_F(MenuBoxTest, HelpLine)
 TEST_F(MenuBoxTest, ClientGetsTheMenu)
 {
     client_set_active_for_test(1);
+    client_dialogs_install(true);
     struct Case {
         const char* keys;
         int curkey;
@@ -508,6 +511,33 @@ TEST_F(MenuBoxTest, ClientGetsTheMenu)
         d.flags = 8;
         EXPECT_EQ(run(d, c.keys), c.want) << c.keys;
         EXPECT_TRUE(screen_blank()) << "nothing drawn for a client: " << c.keys;
+    }
+    client_dialogs_install(false);
+}
+
+TEST_F(MenuBoxTest, TheMenuIsAnnouncedThroughTheRemote)
+{
+    struct Case {
+        int flags, curkey;
+        const char* announced;
+    };
+    // The long form places the menu where the console box would stand.
+    const Case cases[] = {
+        {8, 0, "menu Main [ab] cur 0"},
+        {8, 'b', "menu Main [ab] cur 98"},
+        {0, 0, "menu Main [ab] cur 0 at 6,28 23x12 flags 2"},
+        {MBOX_SAVE, 0, "menu Main [ab] cur 0 at 6,28 23x12 flags 2"},
+    };
+    for (const Case& c : cases) {
+        RecordingRemote remote;
+        menudesc d = make({{'a', "Alpha"}, {'b', "Beta"}});
+        d.curkey = c.curkey;
+        d.flags = c.flags;
+        console.push_idle(); // the typed-ahead poll
+        console.push_key(0, 0, 'b');
+        EXPECT_EQ(menubox(&d), 'B') << c.flags;
+        EXPECT_TRUE(screen_blank()) << c.flags;
+        EXPECT_EQ(remote.calls, (std::vector<std::string>{c.announced, "menu end"})) << c.flags;
     }
 }
 

@@ -1,0 +1,95 @@
+#include "client/dialogremote.h"
+
+#include "base/strutil.h"
+#include "client/client.h"
+#include "client/dialogmsg.h"
+#include "client/link.h"
+#include "client/screenmsg.h"
+#include "dialogs/remote.h"
+#include "terminal/keytab.h"
+#include "terminal/scrimage.h"
+
+#include <cstring>
+
+namespace {
+
+// The field as one entry of a field map over the character plane.
+struct FieldLayout {
+    fieldmapentry entry;
+    fieldmap map;
+    explicit FieldLayout(const remotefield& f)
+        : entry{static_cast<int16_t>(f.length), 0, static_cast<uint8_t>(f.edit), scrimage.chars + f.row * 80 + f.col,
+                static_cast<uint16_t>(f.width)},
+          map{1, scrimage.chars, &entry}
+    {
+    }
+};
+
+class ClientDialogs final : public RemoteDialogs {
+public:
+    void popup(const scrblock* block, int flags, bool open) override { client_popup(block, flags, open ? 1 : 0); }
+    void popup_rect(int row, int col, int width, int height) override { client_popup(row, col, width, height); }
+
+    void menu_init(const remotemenu& m) override
+    {
+        client_menu_init(m.items, m.descs, m.count, m.title, m.tag, m.curkey);
+    }
+    void menu_init(const remotemenu& m, int row, int col, int height, int width, int flags) override
+    {
+        client_menu_init2(m.items, m.descs, m.count, m.title, m.tag, m.curkey, row, col, height, width, flags);
+    }
+    void menu_end() override { client_menu_end(); }
+
+    bool select_init(const SelList* list, int initial) override { return client_select_init(list, initial) >= 0; }
+
+    void field_layout(const remotefield& field, int phase, bool hidden) override
+    {
+        FieldLayout layout(field);
+        client_layout_flag = hidden;
+        client_field_layout2(&layout.map, phase, scrwidth, 1);
+    }
+
+    bool field_enter(const remotefield& f, int flags) override
+    {
+        clientfield cf{f.row, f.col, f.length, f.width, f.edit, f.cursor, f.text};
+        return client_field_enter2(0, &cf, f.exitkeys, flags) >= 0;
+    }
+
+    // Keys the client sends meanwhile count only as the break key.
+    RemoteEnd field_wait() override
+    {
+        for (;;) {
+            int type = ReceiveMessages(1);
+            if (type < 0) // the link is gone: nothing more can come
+                return RemoteEnd::gone;
+            if (type == CM_FIELD_LEAVE)
+                return RemoteEnd::left;
+            while (int k = client_popkey())
+                if (k == K_BRKY)
+                    return RemoteEnd::brk;
+        }
+    }
+
+    int field_answer(remotefield& field) override
+    {
+        long have = static_cast<long>(client_records.count) * client_records.length;
+        if (client_records.data)
+            std::memcpy(field.text, client_records.data, imin(field.length, static_cast<int>(have)));
+        return client_payload_word(1);
+    }
+
+    // A client has no line input of its own: the answer is an empty line.
+    int line(char* buffer, int length) override
+    {
+        std::memset(buffer, ' ', length);
+        int count = trimlen(buffer, length);
+        buffer[count] = '\0';
+        return count;
+    }
+};
+
+ClientDialogs client_side;
+
+} // namespace
+
+void client_dialogs_install(bool attached) { remote_dialogs_set(attached ? &client_side : nullptr); }

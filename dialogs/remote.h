@@ -1,0 +1,66 @@
+// What the dialogs announce to, and ask of, an attached graphical client.
+// The client library installs its side when a link is set up; with none
+// installed the dialogs stay on the console and never reach the link.
+#pragma once
+#include "dialogs/menuentry.h"
+
+struct scrblock;
+struct SelList;
+
+// A menu box as the client shows it.
+struct remotemenu {
+    const menuentry* items;
+    const char* const* descs; // entry k describes item k; null when none
+    int count;
+    const char* title;
+    const char* tag;
+    int curkey;
+};
+
+// One input field as the client edits it.
+struct remotefield {
+    char* text; // length bytes, blank-padded; the client's answer comes back here
+    int length, width;
+    int row, col;
+    int edit;
+    int cursor;
+    const int* exitkeys; // zero-terminated; null: Enter alone
+};
+
+// How the client's edit of a field ended.
+enum class RemoteEnd { left, brk, gone };
+
+class RemoteDialogs {
+public:
+    virtual ~RemoteDialogs() = default;
+
+    // A window's saved block opened (POPUP_INIT) or closed (POPUP_END).
+    virtual void popup(const scrblock* block, int flags, bool open) = 0;
+    // A popup over a plain rectangle; the first call opens it, the next one closes it.
+    virtual void popup_rect(int row, int col, int width, int height) = 0;
+
+    // The menu without geometry, or at the box's place.
+    virtual void menu_init(const remotemenu& menu) = 0;
+    virtual void menu_init(const remotemenu& menu, int row, int col, int height, int width, int flags) = 0;
+    virtual void menu_end() = 0;
+
+    // The list with its first entry; false when it could not be sent.
+    virtual bool select_init(const SelList* list, int initial) = 0;
+
+    // The field's place announced (phase 1) or withdrawn (phase 2); hidden
+    // marks a field whose text is not shown.
+    virtual void field_layout(const remotefield& field, int phase, bool hidden) = 0;
+    // The client takes the field; false when it could not be told.
+    virtual bool field_enter(const remotefield& field, int flags) = 0;
+    // Waits until the client leaves the field, sends the break key or is gone.
+    virtual RemoteEnd field_wait() = 0;
+    // After a leave: the client's text into the field; the key that left it.
+    virtual int field_answer(remotefield& field) = 0;
+
+    // The line input's answer, NUL-terminated in buffer (length + 1 bytes); its length.
+    virtual int line(char* buffer, int length) = 0;
+};
+
+// The attached client's side, or null when no client is attached.
+RemoteDialogs* remote_dialogs();
+void remote_dialogs_set(RemoteDialogs* remote);

@@ -1,0 +1,119 @@
+#include "client_fixture.h"
+
+#include "client/dialogremote.h"
+#include "dialogs/remote.h"
+#include "dialogs/sellist.h"
+#include "dialogs/window.h"
+
+#include <cstring>
+
+namespace {
+
+class DialogRemoteTest : public ClientTest {
+protected:
+    void SetUp() override
+    {
+        ClientTest::SetUp();
+        scrimage.scrlive = 1; // no refresh in front of the dialogs
+        attach();
+    }
+    RemoteDialogs& remote() { return *remote_dialogs(); }
+};
+
+TEST_F(DialogRemoteTest, InstalledWhileAClientIsAttached)
+{
+    EXPECT_NE(remote_dialogs(), nullptr) << "attached";
+    client_link_reset_for_test();
+    EXPECT_EQ(remote_dialogs(), nullptr) << "reset";
+    client_setup(-1, sv[1], sv[1]);
+    EXPECT_EQ(remote_dialogs(), nullptr) << "a marker of -1 is no client";
+    client_setup(5, sv[1], sv[1]);
+    EXPECT_NE(remote_dialogs(), nullptr);
+}
+
+TEST_F(DialogRemoteTest, PopupsAndMenus)
+{
+    scrblock b = {2, 10, 20, 4, nullptr, nullptr};
+    remote().popup(&b, WIN_BORDER | WIN_POPUP, true);
+    remote().popup(&b, 0, false);
+    menuentry items[2] = {{'1', "One"}, {'2', "Two"}};
+    const remotemenu menu{items, nullptr, 2, "Title", nullptr, '2'};
+    remote().menu_init(menu);
+    remote().menu_init(menu, 3, 4, 5, 6, 2);
+    remote().menu_end();
+    std::vector<Msg> m = messages();
+    ASSERT_EQ(m.size(), 5u);
+    EXPECT_EQ(m[0].type, CM_POPUP_INIT);
+    EXPECT_EQ(m[0].words, (std::vector<int>{2, 10, 4, 20, 0x1001}));
+    EXPECT_EQ(m[1].type, CM_POPUP_END);
+    EXPECT_EQ(m[1].words, (std::vector<int>{2, 10, 4, 20}));
+    EXPECT_EQ(m[2].type, CM_MENU_INIT);
+    EXPECT_EQ(m[2].words, (std::vector<int>{'2', 0, 0, 0, 0, 0})) << "the short form has no geometry";
+    EXPECT_EQ(m[3].words, (std::vector<int>{'2', 2, 3, 4, 5, 6}));
+    EXPECT_EQ(m[4].type, CM_MENU_END);
+}
+
+TEST_F(DialogRemoteTest, FieldLayoutMarksAHiddenFieldOnce)
+{
+    char text[] = "abc     ";
+    remotefield f{text, 8, 6, 3, 12, 0x21, 2, nullptr};
+    struct Case {
+        int phase;
+        bool hidden;
+        int type;
+    } cases[] = {{1, true, 0x400}, {2, false, 0}, {1, false, 0}};
+    for (const Case& c : cases) {
+        remote().field_layout(f, c.phase, c.hidden);
+        std::vector<Msg> m = messages();
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].type, CM_FIELD_LAYOUT);
+        EXPECT_EQ(m[0].words, (std::vector<int>{1, c.phase, 3, 12, 8, 0x21, 6, 0, 60000, c.type})) << c.phase;
+    }
+}
+
+TEST_F(DialogRemoteTest, FieldEnterWaitAndAnswer)
+{
+    char text[] = "abc   ";
+    const int keys[2] = {27, 0};
+    remotefield f{text, 6, 5, 4, 10, 3, 2, keys};
+    ASSERT_TRUE(remote().field_enter(f, 1));
+    std::vector<Msg> m = messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].type, CM_FIELD_ENTER);
+    EXPECT_EQ(m[0].words, (std::vector<int>{4, 10, 6, 5, 0, 3, 2, 1, 0, 1, 27}));
+    EXPECT_EQ(m[0].records, "abc   ");
+
+    give(message(CM_KEY_INPUT, {1, 0, 'x'}));
+    give(message(CM_FIELD_LEAVE, {0, K_SAVE, 0, 0, 0, 0, 0, 0, 0}, "xyz", 3));
+    EXPECT_EQ(remote().field_wait(), RemoteEnd::left) << "ordinary keys are passed over";
+    EXPECT_EQ(remote().field_answer(f), K_SAVE);
+    EXPECT_STREQ(text, "xyz   ") << "the answer's text over the field's start";
+
+    give(message(CM_KEY_INPUT, {2, 0, 'y', K_BRKY}));
+    EXPECT_EQ(remote().field_wait(), RemoteEnd::brk);
+
+    close_peer();
+    EXPECT_FALSE(remote().field_enter(f, 0)) << "nothing can be sent";
+}
+
+TEST_F(DialogRemoteTest, SelectInitAndLine)
+{
+    char names[] = "alpha   beta    ";
+    SelList l = {};
+    l.NameBuf = names;
+    l.NumNames = 2;
+    l.NameLen = 8;
+    EXPECT_TRUE(remote().select_init(&l, 1));
+    std::vector<Msg> m = messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].type, CM_SELECT_INIT);
+    EXPECT_EQ(m[0].words[9], 1);
+
+    char line[6];
+    std::memset(line, 'Z', sizeof line);
+    EXPECT_EQ(remote().line(line, 5), 0);
+    EXPECT_STREQ(line, "");
+    EXPECT_TRUE(messages().empty()) << "the line input sends nothing";
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+// A remote that records what the dialogs announce, one line a call, for tests
+// about a dialog rather than the wire. It is installed while it lives.
+#pragma once
+#include "dialogs/remote.h"
+#include "dialogs/window.h"
+
+#include <string>
+#include <vector>
+
+class RecordingRemote final : public RemoteDialogs {
+public:
+    RecordingRemote() { remote_dialogs_set(this); }
+    ~RecordingRemote() override { remote_dialogs_set(nullptr); }
+    RecordingRemote(const RecordingRemote&) = delete;
+    RecordingRemote& operator=(const RecordingRemote&) = delete;
+
+    std::vector<std::string> calls;
+    bool select_sent = true; // what select_init answers
+
+    void popup(const scrblock* b, int flags, bool open) override
+    {
+        record((open ? "popup open " : "popup close ") + rect(b->row, b->col, b->width, b->height) + " flags " +
+               std::to_string(flags));
+    }
+    void popup_rect(int row, int col, int width, int height) override
+    {
+        record("popup rect " + rect(row, col, width, height));
+    }
+    void menu_init(const remotemenu& m) override { record("menu " + menu(m)); }
+    void menu_init(const remotemenu& m, int row, int col, int height, int width, int flags) override
+    {
+        record("menu " + menu(m) + " at " + rect(row, col, width, height) + " flags " + std::to_string(flags));
+    }
+    void menu_end() override { record("menu end"); }
+    bool select_init(const SelList*, int initial) override
+    {
+        record("select from " + std::to_string(initial));
+        return select_sent;
+    }
+    void field_layout(const remotefield& f, int phase, bool hidden) override
+    {
+        record("layout " + std::to_string(phase) + " " + field(f) + (hidden ? " hidden" : ""));
+    }
+    bool field_enter(const remotefield& f, int flags) override
+    {
+        record("enter " + field(f) + " flags " + std::to_string(flags));
+        return true;
+    }
+    RemoteEnd field_wait() override { return RemoteEnd::gone; }
+    int field_answer(remotefield&) override { return 0; }
+    int line(char* buffer, int) override
+    {
+        record("line");
+        buffer[0] = '\0';
+        return 0;
+    }
+
+private:
+    void record(const std::string& call) { calls.push_back(call); }
+    static std::string rect(int row, int col, int width, int height)
+    {
+        return std::to_string(row) + "," + std::to_string(col) + " " + std::to_string(width) + "x" +
+               std::to_string(height);
+    }
+    static std::string menu(const remotemenu& m)
+    {
+        std::string keys;
+        for (int i = 0; i < m.count; ++i)
+            keys += static_cast<char>(m.items[i].key);
+        return std::string(m.title ? m.title : "") + " [" + keys + "] cur " + std::to_string(m.curkey);
+    }
+    static std::string field(const remotefield& f)
+    {
+        return rect(f.row, f.col, f.width, 1) + " len " + std::to_string(f.length);
+    }
+};
