@@ -1,8 +1,8 @@
 // Print jobs: opening, writing, paging and closing the current job, to the
 // screen, standard output, a file or device, or the print spooler.
 #pragma once
+#include "base/abortpt.h" // a failed write throws AbortJump
 #include "print/prtstack.h"
-#include "values/editpat.h" // the abort point: a failed write throws AbortJump
 
 extern int prtCancel;
 

@@ -1,5 +1,6 @@
 #include "values/editpat.h"
 
+#include "base/abortpt.h"
 #include "base/casetab.h"
 #include "base/datafile.h"
 #include "base/errstate.h"
@@ -36,7 +37,6 @@ struct EditPat {
     int patmoved;
     int patmiss;
     char errname[64]; // erredit of an undefined name
-    int armed;
 };
 
 EditPat st;
@@ -328,10 +328,6 @@ std::string globalpath()
 
 } // namespace
 
-AbortPoint::AbortPoint() { ++st.armed; }
-AbortPoint::~AbortPoint() { --st.armed; }
-int abort_armed() { return st.armed; }
-
 int patcmp(const char* in, int rem, const char* lit, int len, int nocase)
 {
     if (rem < len)
@@ -520,7 +516,6 @@ void editpat_reset_for_test()
 {
     st.rows.clear();
     st.block.clear();
-    st.armed = 0;
     useredits = nullptr;
     fldstartpos = 0;
 }

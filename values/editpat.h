@@ -14,20 +14,6 @@ extern editdef* useredits;
 // leaves the first position that did not match.
 extern int fldstartpos;
 
-// The runtime's abort point. Work that may be abandoned arms it with an
-// AbortPoint guard and catches AbortJump; the error state is already set.
-struct AbortJump {
-    int err;
-};
-class AbortPoint {
-public:
-    AbortPoint();
-    ~AbortPoint();
-    AbortPoint(const AbortPoint&) = delete;
-    AbortPoint& operator=(const AbortPoint&) = delete;
-};
-int abort_armed();
-
 // Builds the table from the data file's edits file and the global one;
 // the size of the pattern block, or 0 when neither file opened.
 int loadedits(const char* dataname);

@@ -1,5 +1,6 @@
 #include "values/editpat.h"
 
+#include "base/abortpt.h"
 #include "base/errstate.h"
 #include "base/qxprog.h"
 #include "base/settings.h"

@@ -1,5 +1,6 @@
 #include "values/typedit.h"
 
+#include "base/abortpt.h"
 #include "base/errstate.h"
 #include "base/settings.h"
 #include "support/testutil.h"
