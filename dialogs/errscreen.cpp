@@ -1,5 +1,6 @@
 #include "dialogs/errscreen.h"
 
+#include "base/abortpt.h"
 #include "base/basehooks.h"
 #include "base/casetab.h"
 #include "base/errreport.h"
@@ -7,11 +8,11 @@
 #include "base/settings.h"
 #include "base/syshelp.h"
 #include "base/xfile.h"
-#include "print/prtjob.h"
 #include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
 #include "terminal/keytab.h"
+#include "terminal/prthooks.h"
 #include "dialogs/msgbox.h"
 #include "dialogs/remote.h"
 #include "dialogs/prompt.h"
@@ -171,7 +172,7 @@ void errhardcopy(const char* msg)
     bool job = false;
     if (const char* spool = getsetting("QXSPOOL"))
         dest = xfopen_text(spool, "w");
-    else if (prtOpen())
+    else if (prthook_open())
         job = true;
     if (!dest && !job) {
         tputstr("Cannot Open Printer");
@@ -195,7 +196,7 @@ void errhardcopy(const char* msg)
             // The printer failed: the rest of the report is not printed.
         }
         if (job)
-            prtClose();
+            prthook_close();
         else
             xfclose(dest);
     }

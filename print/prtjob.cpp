@@ -7,11 +7,11 @@
 #include "base/settings.h"
 #include "base/syshelp.h"
 #include "base/xfile.h"
-#include "client/client.h"
 #include "platform/process.h"
 #include "print/prtcodes.h"
 #include "print/spooler.h"
 #include "terminal/brkhandler.h"
+#include "terminal/clientattach.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
@@ -576,7 +576,7 @@ int prtIsRemote(int handle) { return is_remote_path(ftab_name(handle)); }
 
 void prtLocal(int on)
 {
-    if (!client_active() || !prtCur || !prtCur->local)
+    if (!client_attached() || !prtCur || !prtCur->local)
         return;
     std::fflush(stdout);
     tfunc(on ? 290 : 291);

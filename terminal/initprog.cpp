@@ -8,13 +8,13 @@
 #include "base/settings.h"
 #include "base/syshelp.h"
 #include "client/client.h"
-#include "print/prtjob.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
 #include "dialogs/errscreen.h"
 #include "terminal/keyinput.h"
 #include "terminal/keymap.h"
 #include "terminal/keytab.h"
+#include "terminal/prthooks.h"
 #include "dialogs/msgbox.h"
 #include "terminal/scrimage.h"
 #include "terminal/termstate.h"
@@ -155,7 +155,7 @@ int terminit()
     scrfill(' ', attrnormal, SCR_CELLS, 0, 0);
     attrcur = attrnormal;
     read_display_settings();
-    prtSetup();
+    prthook_setup();
     lastkeyname = nullptr;
     scrwidth = 80;
     scrrows = 24;
@@ -175,7 +175,7 @@ int terminit()
 
 void endprog(int code)
 {
-    prtPopAll();
+    prthook_pop_all();
     attrnormal = 7;
     scrflush();
     if (!std::getenv("QXCF"))

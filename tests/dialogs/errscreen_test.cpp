@@ -5,10 +5,10 @@
 #include "base/errstate.h"
 #include "base/qxprog.h"
 #include "base/settings.h"
-#include "print/prtstack.h"
 #include "dialogs/errscreen.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
+#include "terminal/prthooks.h"
 #include "terminal/scrtext.h"
 #include "support/remote_fake.h"
 #include "support/testutil.h"
@@ -119,15 +119,17 @@ TEST_F(Report, HardcopyToTheSpoolFile)
     EXPECT_NE(text.find("*** A Zarnel Error Has Occurred ***"), std::string::npos) << text;
 }
 
-TEST_F(Report, HardcopyWithoutAPrinter)
+// Without printing installed the hardcopy fails as a printer that does not open.
+TEST_F(Report, HardcopyWithoutPrinting)
 {
-    env.set("QXPRT", tmp.file("no/such/dir/printer"));
-    prtSetup();
+    ASSERT_EQ(prthooks().open, nullptr);
     seterr(22, 0, "");
     keystr_parse("H\r", -1);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(qxerror("m", 0), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "\"Cannot Open Printer\" stays 5 s";
+    EXPECT_EQ(errstate.printing, 0);
+    EXPECT_EQ(keystr_count(), 0) << "the prompt came back and took the Enter";
 }
 
 TEST_F(Report, LogDoesNotHoldTypedAheadKeys)

@@ -1,14 +1,16 @@
 // A screen on the memory console with a product tree of its own, no printer
-// settings and fresh printing modules.
+// settings and fresh printing modules, installed as at program start.
 #pragma once
 #include "base/errstate.h"
 #include "base/qxprog.h"
 #include "base/settings.h"
 #include "base/xfile.h"
 #include "print/prtcodes.h"
+#include "print/prtinstall.h"
 #include "print/prtjob.h"
 #include "print/prtstack.h"
 #include "support/screen_fixture.h"
+#include "terminal/prthooks.h"
 #include "support/testutil.h"
 
 #include <cerrno>
@@ -30,9 +32,11 @@ protected:
         qxprog_reset_for_test();
         settings_reset_for_test();
         reset_print();
+        print_install();
     }
     void TearDown() override
     {
+        prthooks() = PrtHooks{};
         reset_print();
         xfile_reset_for_test();
         ScreenTest::TearDown();

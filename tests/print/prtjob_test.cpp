@@ -1,8 +1,12 @@
 #include "print_fixture.h"
 
+#include "base/basehooks.h"
+#include "base/errreport.h"
 #include "print/spooler.h"
+#include "terminal/keystr.h"
 #include "dialogs/errscreen.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -280,6 +284,20 @@ TEST_F(JobTest, CommTimeoutOnATerminalDevice)
     int fd = open(tmp.write("plain", "").c_str(), O_RDONLY);
     EXPECT_EQ(set_comm_timeout(fd, 1000), -1);
     close(fd);
+}
+
+TEST_F(JobTest, ErrorReportHardcopyWithoutAPrinter)
+{
+    env.set("QXPRT", tmp.file("no/such/dir/printer"));
+    prtSetup();
+    errscreen_install();
+    seterr(22, 0, "");
+    keystr_parse("H\r", -1);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(qxerror("m", 0), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << "\"Cannot Open Printer\" stays 5 s";
+    EXPECT_EQ(prtCur->stream, nullptr);
+    basehooks() = BaseHooks{};
 }
 
 TEST_F(JobTest, ErrorReportHardcopyGoesThroughThePrintJob)
