@@ -11,6 +11,7 @@
 #include "menu/menufile.h"
 #include "menu/menustate.h"
 #include "menu/runcmd.h"
+#include "platform/process.h"
 #include "terminal/brkhandler.h"
 #include "dialogs/chooser.h"
 #include "terminal/conlayer.h"
@@ -22,7 +23,6 @@
 #include "terminal/scrtext.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -275,14 +275,7 @@ char* menu_prepcmd(char* command)
 
 int menu_exec_sh(const char* line)
 {
-    // The shell takes the place of dalvo: it must start with nothing ignored or blocked.
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP})
-        std::signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    std::fflush(nullptr);
-    execl("/bin/sh", "sh", "-c", line, static_cast<char*>(nullptr));
+    proc_replace_sh(line);
     std::fprintf(stderr, "exec failed, error %d\n", errno);
     console_reset();
     tfunc(K_CLES);

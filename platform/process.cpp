@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -51,6 +52,13 @@ std::vector<char*> block_pointers(const char* block)
     return out;
 }
 
+void unblock_all()
+{
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // In the child between fork and exec: only async-signal-safe calls. What
 // dalvo set for itself (ignored SIGPIPE and SIGQUIT, the interrupt handler,
 // blocked signals) is undone, so the child behaves as if started from a
@@ -61,9 +69,7 @@ std::vector<char*> block_pointers(const char* block)
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
         sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    unblock_all();
     execve(argv[0], argv, envp);
     int err = errno;
     ssize_t w;
@@ -182,4 +188,13 @@ bool proc_wait(pid_t pid, long* code)
     else
         *code = WEXITSTATUS(status);
     return true;
+}
+
+void proc_replace_sh(const char* line)
+{
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP})
+        std::signal(sig, SIG_DFL);
+    unblock_all();
+    std::fflush(nullptr);
+    execl(default_shell, "sh", "-c", line, static_cast<char*>(nullptr));
 }

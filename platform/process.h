@@ -35,3 +35,10 @@ pid_t proc_start(const ProcPlan& plan, const char* envblock);
 // or -N after its death by signal N. False, with errno, when it cannot be
 // waited for.
 bool proc_wait(pid_t pid, long* code);
+
+// Replaces this process by "/bin/sh -c LINE", every stdio stream flushed
+// first. The shell takes the place of dalvo, so it must start with nothing
+// ignored or blocked: the signals dalvo sets for itself go back to their
+// defaults and the mask is emptied. Returns only when the exec failed, with
+// errno telling why.
+void proc_replace_sh(const char* line);

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -236,6 +238,57 @@ TEST(Process, ChildGetsDefaultSignalsAndEmptyMask)
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(read_file(out), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+// The hex mask after "NAME:\t" in a /proc status text; ~0 when it is missing.
+unsigned long long status_mask(const std::string& status, const std::string& name)
+{
+    size_t at = status.find(name + ":\t");
+    if (at == std::string::npos)
+        return ~0ull;
+    return std::strtoull(status.c_str() + at + name.size() + 2, nullptr, 16);
+}
+
+unsigned long long sigbit(int sig) { return 1ull << (sig - 1); }
+
+// The shell that replaces the process reports its own signal state. What
+// dalvo ignores is gone; a signal that dalvo never touches keeps its
+// disposition, which also shows that the report is the shell's real state.
+// The mask cannot be seen this way: the shell empties its own at start.
+TEST(Process, ReplacingByTheShellResetsTheSignals)
+{
+    const int reset[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP};
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        for (int sig : reset)
+            std::signal(sig, SIG_IGN);
+        std::signal(SIGUSR2, SIG_IGN);
+        std::printf("held in the buffer\n");
+        proc_replace_sh("grep '^SigIgn' /proc/$$/status");
+        _exit(99);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_EQ(text.rfind("held in the buffer\n", 0), 0u) << "stdout was flushed before the exec: " << text;
+    unsigned long long ignored = status_mask(text, "SigIgn");
+    for (int sig : reset)
+        EXPECT_EQ(ignored & sigbit(sig), 0u) << "signal " << sig << " still ignored: " << text;
+    EXPECT_NE(ignored & sigbit(SIGUSR2), 0u) << text;
 }
 
 volatile sig_atomic_t interrupted = 0;
