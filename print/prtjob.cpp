@@ -7,6 +7,7 @@
 #include "base/settings.h"
 #include "base/syshelp.h"
 #include "base/xfile.h"
+#include "platform/commport.h"
 #include "platform/process.h"
 #include "print/prtcodes.h"
 #include "print/spooler.h"
@@ -24,8 +25,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <termios.h>
-#include <unistd.h>
 
 int prtCancel = 0;
 
@@ -581,19 +580,6 @@ void prtLocal(int on)
     std::fflush(stdout);
     tfunc(on ? 290 : 291);
     std::fflush(stdout);
-}
-
-// Linux has no write time-out on a port: the read time-out of a terminal
-// device (VTIME, in tenths of a second) stands in; other files have none.
-int set_comm_timeout(int handle, int ms)
-{
-    termios t;
-    if (!isatty(handle) || tcgetattr(handle, &t) < 0)
-        return -1;
-    int tenths = ms / 100;
-    t.c_cc[VTIME] = static_cast<cc_t>(tenths > 255 ? 255 : (tenths < 0 ? 0 : tenths));
-    t.c_cc[VMIN] = 0;
-    return tcsetattr(handle, TCSANOW, &t) < 0 ? -1 : 0;
 }
 
 // The errors of a printer that may come back: not ready, off line, timed out.

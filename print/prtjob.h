@@ -32,7 +32,6 @@ void prtPostPrint(const char* path);
 int prtIsDevice(const char* name);
 int prtIsRemote(int handle);
 void prtLocal(int on);
-int set_comm_timeout(int handle, int ms);
 int prt_error_ok();
 
 // The exit mark: screen pauses do not wait while the program ends.

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -264,26 +263,6 @@ TEST_F(JobTest, ScreenJobShowsControlsAsDotsAndPausesAtAFormFeed)
     prt_set_exiting(1);
     prtClose();
     EXPECT_EQ(prtCur->stream, nullptr);
-}
-
-TEST_F(JobTest, CommTimeoutOnATerminalDevice)
-{
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    EXPECT_EQ(set_comm_timeout(slave, 5000), 0);
-    termios t;
-    ASSERT_EQ(tcgetattr(slave, &t), 0);
-    EXPECT_EQ(t.c_cc[VTIME], 50);
-    EXPECT_EQ(t.c_cc[VMIN], 0);
-    close(slave);
-    close(master);
-    int fd = open(tmp.write("plain", "").c_str(), O_RDONLY);
-    EXPECT_EQ(set_comm_timeout(fd, 1000), -1);
-    close(fd);
 }
 
 TEST_F(JobTest, ErrorReportHardcopyWithoutAPrinter)
