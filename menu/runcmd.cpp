@@ -103,8 +103,7 @@ void client_after(const char* pause, int depth)
 
 void local_pause(const char* pause)
 {
-    std::fputs("\n\n", stdout);
-    std::fflush(stdout);
+    con_puttext("\n\n");
     showmsg(pause, 23, 0);
     wait_enter();
 }

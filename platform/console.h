@@ -149,6 +149,10 @@ public:
     virtual int title(char* buf, int size) = 0;
     virtual bool set_title(const char* text) = 0;
     virtual void bell() = 0;
+    // Text that goes to the device as it is, past the cells, as a program
+    // would print it: the lines before a pause after a child, a command's
+    // report in the start modes. The cursor then is where the text left it.
+    virtual void write_text(const char* text, int n) = 0;
 };
 
 } // namespace con

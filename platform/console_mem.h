@@ -50,6 +50,7 @@ public:
     int title(char* buf, int size) override;
     bool set_title(const char* text) override;
     void bell() override { ++bells_; }
+    void write_text(const char* text, int n) override { text_.append(text, static_cast<size_t>(n)); }
 
     // Input script. An input call that meets an idle mark or a control
     // mark takes it and answers 0 (a control mark also sets the control
@@ -75,6 +76,8 @@ public:
     bool processed() const { return processed_; }
     int flushes() const { return flushes_; }
     int bells() const { return bells_; }
+    // Everything write_text sent, in order.
+    const std::string& text() const { return text_; }
     void set_start_modes_known(bool known) { modes_known_ = known; }
 
 private:
@@ -94,7 +97,7 @@ private:
     bool cur_visible_ = true;
     std::deque<Entry> input_;
     volatile std::sig_atomic_t* ctrl_flag_ = nullptr;
-    std::string title_;
+    std::string title_, text_;
     int flushes_ = 0, bells_ = 0;
     std::array<int, mem_call_count> failures_{}; // failures left, by MemCall
 };

@@ -378,6 +378,13 @@ void TermConsole::bell() {
         send("\a");
 }
 
+void TermConsole::write_text(const char* text, int n) {
+    if (!opened_ || n <= 0)
+        return;
+    send(std::string(text, static_cast<size_t>(n)));
+    screen_.forget_cursor();
+}
+
 void TermConsole::invalidate() {
     if (!opened_ || !out_tty_)
         return;

@@ -61,6 +61,7 @@ public:
     int title(char* buf, int size) override;
     bool set_title(const char* text) override;
     void bell() override;
+    void write_text(const char* text, int n) override;
 
     // Forgets what the terminal shows and takes its size again; the next
     // flush repaints every cell. For after a child program ran on the

@@ -55,6 +55,8 @@ void TermScreen::invalidate() {
     shown_shape_ = -1;
 }
 
+void TermScreen::forget_cursor() { at_row_ = at_col_ = -1; }
+
 void TermScreen::set_cursor(int row, int col) {
     row_ = std::clamp(row, 0, want_.rows() - 1);
     col_ = std::clamp(col, 0, want_.cols() - 1);

@@ -20,6 +20,8 @@ public:
     void resize(int cols, int rows);
     // Forgets what the terminal shows, so that the next frame paints all.
     void invalidate();
+    // Forgets where the terminal's cursor is (text went past the cells).
+    void forget_cursor();
 
     void set_cursor(int row, int col);
     void cursor(int& row, int& col) const;

@@ -546,15 +546,14 @@ void prtPostPrint(const char* path)
     tfunc(K_CRON);
     scrflush();
     console_reset();
-    if (verbose) {
-        std::printf("\r\nQXPOSTPRINT:\r\ncmdline: %s\r\n", cmdline.c_str());
-        std::fflush(stdout);
-    }
+    if (verbose)
+        con_puttext(("\r\nQXPOSTPRINT:\r\ncmdline: " + cmdline + "\r\n").c_str());
     long code = 0;
     run_postprint(cmdline.c_str(), &code);
     if (verbose) {
-        std::printf("exitvalue: %ld\r\n", code);
-        std::fflush(stdout);
+        char text[48];
+        std::snprintf(text, sizeof text, "exitvalue: %ld\r\n", code);
+        con_puttext(text);
         run_postprint("pause", &code);
     }
     console_prog();

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -603,6 +604,13 @@ void con_bell()
 {
     if (cs.backend)
         cs.backend->bell();
+}
+
+void con_puttext(const char* text)
+{
+    flush_out();
+    if (cs.backend)
+        cs.backend->write_text(text, static_cast<int>(std::strlen(text)));
 }
 
 void con_set_end_flag(volatile std::sig_atomic_t* flag) { cs.endflag = flag; }

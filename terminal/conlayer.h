@@ -63,6 +63,8 @@ int con_extkey(const con::KeyEvent& ev);
 void con_close();
 bool con_backend_open();
 void con_bell();
+// Text for the terminal past the screen image, after what standard output holds.
+void con_puttext(const char* text);
 // False once the input is gone (end of input, an error, a termination signal).
 bool con_input_alive();
 // A flag set by the termination signals: key input then gives up (-1).

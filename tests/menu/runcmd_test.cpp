@@ -146,9 +146,12 @@ TEST_F(Runcmd, PauseWaitsForEnterLinefeedOrLowerX)
         {{UPPER_X, A, LOWER_X, SENTINEL}, 1},
         {{UPPER_X, A, SENTINEL}, 0},
     };
+    std::string lines;
     for (const auto& c : cases) {
         push(c.keys);
         EXPECT_EQ(runcmd("exit 5", "Press Enter to continue: "), 5);
+        lines += "\n\n";
+        EXPECT_EQ(console.text(), lines) << "two lines go to the terminal before the pause";
         EXPECT_EQ(console.queued(), c.left);
         EXPECT_EQ(console_row(23), "Press Enter to continue:");
         while (console.queued())
@@ -163,6 +166,7 @@ TEST_F(Runcmd, NoPauseWithoutText)
     EXPECT_EQ(runcmd("exit 0", nullptr), 0);
     EXPECT_EQ(console.queued(), 1u);
     EXPECT_EQ(console_row(23), "");
+    EXPECT_EQ(console.text(), "");
 }
 
 TEST_F(Runcmd, ClientTakesThePause)
@@ -172,6 +176,7 @@ TEST_F(Runcmd, ClientTakesThePause)
     EXPECT_EQ(runcmd("exit 2", "Press Enter to continue: "), 2);
     EXPECT_EQ(console.queued(), 1u) << "the client answers the pause, not the console";
     EXPECT_EQ(console_row(23), "");
+    EXPECT_EQ(console.text(), "");
 }
 
 TEST_F(Runcmd, QuotesAndBlanksReachTheProgram)

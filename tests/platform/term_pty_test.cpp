@@ -185,6 +185,26 @@ TEST_F(PtyTest, OnlyChangedCellsAreWritten) {
     EXPECT_NE(again.find(std::string(40, '=')), std::string::npos);
 }
 
+// Text past the cells goes out as it is; the cursor is then not where the
+// backend last put it, so the next cell is reached by an absolute move.
+TEST_F(PtyTest, TextGoesOutAsItIs) {
+    TermConsole t(config());
+    ASSERT_TRUE(t.open());
+    ASSERT_TRUE(t.program_mode(false));
+    ASSERT_TRUE(t.set_cursor_info(25, false));
+    t.flush(); // the whole screen once
+    const unsigned char a = 'a', b = 'b';
+    ASSERT_EQ(t.write_chars(12, 40, &a, 1), 1);
+    t.flush();
+    t.bell();
+    read_until("\a");
+    t.write_text("\n\nQX", 4);
+    ASSERT_EQ(t.write_chars(12, 41, &b, 1), 1);
+    t.flush();
+    t.bell();
+    EXPECT_EQ(read_until("\a"), "\n\nQX\033[?2026h\033[13;42Hb\033[?2026l\a");
+}
+
 TEST_F(PtyTest, InvalidateTakesTheNewSize) {
     TermConsole t(config());
     ASSERT_TRUE(t.open());
@@ -305,6 +325,7 @@ TEST(TermNotATerminal, WritesNothing) {
         t.flush();
         t.set_title("title");
         t.bell();
+        t.write_text("text", 4);
         t.start_modes();
         t.close();
     }

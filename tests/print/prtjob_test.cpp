@@ -265,6 +265,29 @@ TEST_F(JobTest, ScreenJobShowsControlsAsDotsAndPausesAtAFormFeed)
     EXPECT_EQ(prtCur->stream, nullptr);
 }
 
+std::vector<std::string> commands_run;
+long record_command(const char* command)
+{
+    commands_run.push_back(command);
+    return 3;
+}
+
+// "@" shows the command line and its exit value on the terminal, and pauses.
+TEST_F(JobTest, VerbosePostPrintCommand)
+{
+    commands_run.clear();
+    prt_set_runsys(record_command);
+    env.set("QXPOSTPRINT", "@post");
+    dict("default", "#d\n");
+    std::string out = tmp.file("v.txt");
+    env.set("QXPRT", out);
+    prtSetup();
+    ASSERT_NE(prtOpen(), nullptr);
+    prtClose();
+    EXPECT_EQ(commands_run, (std::vector<std::string>{"post " + out, "pause"}));
+    EXPECT_EQ(console.text(), "\r\nQXPOSTPRINT:\r\ncmdline: post " + out + "\r\nexitvalue: 3\r\n");
+}
+
 TEST_F(JobTest, ErrorReportHardcopyWithoutAPrinter)
 {
     env.set("QXPRT", tmp.file("no/such/dir/printer"));
