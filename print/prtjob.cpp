@@ -12,12 +12,12 @@
 #include "print/prtcodes.h"
 #include "print/spooler.h"
 #include "terminal/brkhandler.h"
-#include "terminal/clientattach.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
 #include "terminal/keytab.h"
 #include "dialogs/msgbox.h"
+#include "dialogs/remote.h"
 #include "terminal/scrimage.h"
 #include "terminal/scrtext.h"
 #include "dialogs/window.h"
@@ -574,7 +574,7 @@ int prtIsRemote(int handle) { return is_remote_path(ftab_name(handle)); }
 
 void prtLocal(int on)
 {
-    if (!client_attached() || !prtCur || !prtCur->local)
+    if (!remote_dialogs() || !prtCur || !prtCur->local)
         return;
     std::fflush(stdout);
     tfunc(on ? 290 : 291);
