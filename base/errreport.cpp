@@ -3,6 +3,7 @@
 #include "base/basehooks.h"
 #include "base/brkctx.h"
 #include "base/errstate.h"
+#include "base/lineio.h"
 #include "base/qxprog.h"
 #include "base/settings.h"
 #include "base/syshelp.h"
@@ -395,23 +396,18 @@ int PRMESSG(FILE* target, const char* marker, const char* path)
     }
     char line[255];
     size_t mlen = std::strlen(marker);
-    bool at_start = true, found = false;
-    while (std::fgets(line, sizeof line, f)) {
+    bool at_start = true, found = false, ended;
+    // Only a piece that starts a line can be a marker.
+    while (readln(line, sizeof line, f, ended)) {
         bool starts = at_start;
-        at_start = std::strchr(line, '\n') != nullptr;
+        at_start = ended;
         if (!found) {
             found = starts && std::strncmp(line, marker, mlen) == 0;
             continue;
         }
         if (starts && begins_marker(line))
             break;
-        size_t n = std::strlen(line);
-        bool nl = n && line[n - 1] == '\n';
-        if (nl)
-            line[--n] = '\0';
-        while (n && line[n - 1] == '\r')
-            line[--n] = '\0';
-        emit(target, nl ? "%s\n" : "%s", line);
+        emit(target, ended ? "%s\n" : "%s", line);
     }
     std::fclose(f);
     return found;

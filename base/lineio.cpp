@@ -40,18 +40,24 @@ template <typename Put> bool take_line(FILE* stream, long limit, Put put)
 
 } // namespace
 
-char* readln(char* buf, int n, FILE* stream)
+char* readln(char* buf, int n, FILE* stream, bool& ended)
 {
+    ended = false;
     if (n < 2)
         return nullptr;
     int len = 0;
-    bool ended = take_line(stream, n - 1, [&](char c) { buf[len++] = c; });
+    ended = take_line(stream, n - 1, [&](char c) { buf[len++] = c; });
     buf[len] = '\0';
-    if (len == 0 && !ended) {
+    return len == 0 && !ended ? nullptr : buf;
+}
+
+char* readln(char* buf, int n, FILE* stream)
+{
+    bool ended;
+    char* line = readln(buf, n, stream, ended);
+    if (!line && n >= 2)
         errnum = -1;
-        return nullptr;
-    }
-    return buf;
+    return line;
 }
 
 bool readline(FILE* stream, std::string& line)

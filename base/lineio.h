@@ -10,6 +10,12 @@
 // nothing and gives none.
 char* readln(char* buf, int n, FILE* stream);
 
+// The same, also telling whether a line end came with the line (not when
+// the file ended it or a long line was cut), and leaving errnum alone: for
+// readers to whom the end of the file is no error. A long line cut right
+// before its line end gives an empty line with ended set next.
+char* readln(char* buf, int n, FILE* stream, bool& ended);
+
 // The same for a whole line of any length, which a caller must not split
 // into two lines; false at the end of the file.
 bool readline(FILE* stream, std::string& line);

@@ -3,6 +3,7 @@
 #include "base/brkctx.h"
 #include "base/casetab.h"
 #include "base/errstate.h"
+#include "base/lineio.h"
 #include "base/qxprog.h"
 #include "base/settings.h"
 #include "base/strutil.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr int CTRL_Z = 26;
 constexpr int LINE_MAX = 512;   // pieces of 511 characters
 constexpr int HEADER_SCAN = 80; // what the header search looks at first
 constexpr int KW_LEN = 15;
@@ -79,42 +79,6 @@ struct LineReader {
     LineKind kind;
 };
 
-// One piece of a line: at most n - 1 characters without the line end (LF,
-// CR or CR LF). ended tells whether the line ends with it. A Ctrl-Z ends
-// the file; a last line without a line end is read. False at the end.
-bool read_piece(FILE* f, char* buf, int n, bool& ended)
-{
-    int len = 0;
-    ended = true;
-    bool any = false;
-    for (;;) {
-        int c = std::getc(f);
-        if (c == EOF)
-            break;
-        if (c == CTRL_Z) {
-            std::fseek(f, 0, SEEK_END);
-            break;
-        }
-        if (c == '\r' || c == '\n') {
-            if (c == '\r') {
-                int next = std::getc(f);
-                if (next != '\n' && next != EOF)
-                    std::ungetc(next, f);
-            }
-            any = true;
-            break;
-        }
-        if (len == n - 1) {
-            std::ungetc(c, f);
-            ended = false;
-            break;
-        }
-        buf[len++] = static_cast<char>(c);
-    }
-    buf[len] = '\0';
-    return any || len > 0;
-}
-
 bool is_header(const char* s) { return s[0] == '#' && s[1] == '#'; }
 bool is_anchor(const char* s) { return std::strncmp(s, "@@@", 3) == 0; }
 
@@ -127,14 +91,27 @@ LineKind classify(const char* s)
     return is_anchor(s) ? LineKind::Anchor : LineKind::Text;
 }
 
+// The next piece at its file position; the line end right behind a cut
+// piece is no piece of its own.
+bool next_piece(LineReader& r, char* buf, long& pos, bool& ended)
+{
+    for (;;) {
+        pos = std::ftell(r.file);
+        if (!readln(buf, LINE_MAX, r.file, ended))
+            return false;
+        if (r.linestart || buf[0])
+            return true;
+        r.linestart = true;
+    }
+}
+
 // The next piece of the section and its file position; false at a header
 // or the file's end. The rest of a long comment or anchor line is skipped
 // with it.
 bool section_piece(LineReader& r, char* buf, long& pos)
 {
-    pos = std::ftell(r.file);
     bool ended;
-    if (!read_piece(r.file, buf, LINE_MAX, ended))
+    if (!next_piece(r, buf, pos, ended))
         return false;
     if (r.linestart)
         r.kind = classify(buf);
@@ -164,27 +141,6 @@ int count_section(long pos)
         hs.helpwidest = imax(hs.helpwidest, msglen(buf));
     }
     return count;
-}
-
-// A whole line, however long; false at the end of the file.
-bool read_whole(FILE* f, std::string& line)
-{
-    char buf[HEADER_SCAN];
-    bool ended;
-    if (!read_piece(f, buf, sizeof buf, ended))
-        return false;
-    line = buf;
-    while (!ended && read_piece(f, buf, sizeof buf, ended))
-        line += buf;
-    return true;
-}
-
-// Skips the rest of a line whose first piece was read.
-void skip_line(FILE* f, bool ended)
-{
-    char buf[HEADER_SCAN];
-    while (!ended && read_piece(f, buf, sizeof buf, ended)) {
-    }
 }
 
 void set_fullscreen_geom(int* g)
@@ -253,7 +209,7 @@ void read_line(int i, char* buf)
 {
     bool ended;
     std::fseek(hs.helpfile, hs.helplines[i], SEEK_SET);
-    if (!read_piece(hs.helpfile, buf, LINE_MAX, ended))
+    if (!readln(buf, LINE_MAX, hs.helpfile, ended))
         buf[0] = '\0';
 }
 
@@ -451,17 +407,15 @@ long helpsection(FILE* file, const char* topic, int geom[HG_COUNT])
     std::rewind(file);
     char buf[HEADER_SCAN];
     bool ended;
-    while (read_piece(file, buf, sizeof buf, ended)) {
-        if (!is_header(buf)) {
-            skip_line(file, ended);
-            continue;
-        }
-        // A long header is read whole: its further topics count, and the
-        // rest of it is not taken for a line of its own.
-        std::string line = buf;
+    while (readln(buf, sizeof buf, file, ended)) {
+        // The rest of a long line is not taken for a line of its own.
         std::string rest;
-        if (!ended && read_whole(file, rest))
-            line += rest;
+        if (!ended)
+            readline(file, rest);
+        if (!is_header(buf))
+            continue;
+        // A long header is read whole: its further topics count.
+        std::string line = buf + rest;
         if (helpmatch(line.data() + 2, topic, geom))
             return std::ftell(file);
     }

@@ -73,6 +73,38 @@ TEST_F(Report, MarkerWithFurtherWordsAndMissingSection)
     EXPECT_NE(screen.find("\nZarnel Error Number: 68\n"), std::string::npos) << screen;
 }
 
+// A section is copied line by line; only what starts a line can be a
+// marker, and a line longer than a piece is copied whole.
+TEST_F(Report, MessageFileSectionsLineByLine)
+{
+    const std::string longtext = std::string(254, 'x') + "##009 not a marker";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string want;
+    } cases[] = {
+        {"lf", "##001\nfirst\n\nsecond\n##002\nnext\n", "first\n\nsecond\n"},
+        {"crlf", "##001\r\nfirst\r\nsecond\r\n$$001\r\n", "first\nsecond\n"},
+        {"last line without end", "##001\nfirst\nlast", "first\nlast"},
+        {"long marker line: its rest is text", "##001" + std::string(300, ' ') + "\nbody\n",
+         std::string(51, ' ') + "\nbody\n"},
+        {"long text line", "##001\n" + longtext + "\n^^002\n", longtext + "\n"},
+        {"line end behind a full piece", "##001\n" + std::string(254, 'y') + "\r\nz\n", std::string(254, 'y') + "\nz\n"},
+        {"marker cut into a piece", "##002 " + std::string(250, ' ') + "##001\nwrong\n##001\nright\n", "right\n"},
+    };
+    std::string path = tmp.file("zr/lib/errmsg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errmsg(c.bytes);
+        screen.clear();
+        EXPECT_EQ(PRMESSG(nullptr, "##001", path.c_str()), 1);
+        EXPECT_EQ(screen, c.want);
+    }
+    screen.clear();
+    EXPECT_EQ(PRMESSG(nullptr, "##003", path.c_str()), 0);
+    EXPECT_EQ(screen, "");
+}
+
 TEST_F(Report, MissingMessageFile)
 {
     seterr(36, 0, "/data/menu");

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,6 +122,49 @@ TEST(Readln, AgreesWithPythonUniversalNewlines)
     pclose(p);
     ASSERT_GT(want.size(), 100u);
     EXPECT_EQ(read_file(path, 4096), want);
+}
+
+// Each line with whether its line end was seen; the end of the file is no
+// error to this form, so errnum stays as it was.
+TEST(Readln, TellsWhetherTheLineEnded)
+{
+    using Piece = std::pair<std::string, bool>;
+    struct Case {
+        std::string bytes;
+        int n;
+        std::vector<Piece> want;
+    };
+    const Case cases[] = {
+        {"a\nb\n", 80, {{"a", true}, {"b", true}}},
+        {"a\r\nb\r\n", 80, {{"a", true}, {"b", true}}},
+        {"a\rb\r", 80, {{"a", true}, {"b", true}}},
+        {"a\n\r\n\r", 80, {{"a", true}, {"", true}, {"", true}}},
+        {"one\nlast", 80, {{"one", true}, {"last", false}}},
+        {"abcdefgh\n", 4, {{"abc", false}, {"def", false}, {"gh", true}}},
+        {"abcdefgh", 4, {{"abc", false}, {"def", false}, {"gh", false}}},
+        {"abc\r\nd", 4, {{"abc", false}, {"", true}, {"d", false}}},
+        {"ab\x1a" "cd\n", 80, {{"ab", false}}},
+        {"", 80, {}},
+    };
+    TempDir dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::PrintToString(k.bytes) + " n " + std::to_string(k.n));
+        FILE* f = std::fopen(dir.write("t.txt", k.bytes).c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<char> buf(static_cast<size_t>(k.n));
+        std::vector<Piece> got;
+        errstate_clear();
+        bool ended = true;
+        while (char* p = readln(buf.data(), k.n, f, ended)) {
+            got.emplace_back(p, ended);
+            if (got.size() > 100)
+                break;
+        }
+        EXPECT_FALSE(ended) << "nothing more came";
+        EXPECT_EQ(errnum, 0);
+        EXPECT_EQ(got, k.want);
+        std::fclose(f);
+    }
 }
 
 TEST(Writeln, WritesCrLf)

@@ -323,6 +323,29 @@ TEST_F(Help, LongLinesAreReadWhole)
     expect_restored("long lines");
 }
 
+// A line that fills a piece exactly, right before its line end: the line
+// end makes no empty line of its own, whichever line end it is.
+TEST_F(Help, LineEndRightBehindAFullPiece)
+{
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(eol));
+        std::string bytes = "## " + std::string(76, 'h') + eol + // fills the header search's piece
+                            "## target" + eol + std::string(511, 'a') + eol + "#" + std::string(510, 'c') + eol +
+                            "second" + eol + "## other" + eol;
+        std::string path = file("full.hlp", bytes);
+        ASSERT_EQ(helpload(path.c_str(), "target"), 0);
+        HelpViewInfo v = helpview_info();
+        EXPECT_EQ(v.nlines, 2) << "the long line and the last, the comment takes none";
+        EXPECT_EQ(v.widest, 511);
+        helppage();
+        EXPECT_EQ(cells(1, 1, 78), std::string(78, 'a'));
+        EXPECT_EQ(cells(2, 1, 78), padded("second", 78));
+        EXPECT_EQ(cells(3, 1, 78), std::string(78, ' '));
+        helpclose();
+        expect_restored("full pieces");
+    }
+}
+
 TEST_F(Help, AnchorWords)
 {
     const struct {
