@@ -1,9 +1,7 @@
 #include "dialogs/keyhelp.h"
 
 #include "base/brkctx.h"
-#include "base/casetab.h"
 #include "base/xmem.h"
-#include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
@@ -100,15 +98,6 @@ void draw(const framerec* f)
     wincenter(f, "\\{}Press \\{\\KZ:[ENTR]:Continue} To Continue", f->height - 3);
 }
 
-// A dead terminal gives no Enter: the wait ends with it.
-void wait_for_enter()
-{
-    tfunc(K_CRON);
-    for (int k; (k = upcase(getkey())) != K_ENTR;)
-        if (k < 0 && !con_input_alive())
-            return;
-}
-
 } // namespace
 
 void keyhelp()
@@ -126,7 +115,8 @@ void keyhelp()
     framerec frame{};
     winframe(saved, &frame, WIN_BORDER);
     draw(&frame);
-    wait_for_enter();
+    tfunc(K_CRON);
+    wait_for_keys({K_ENTR}, getkey);
     winrestore(saved);
     kh.showing = false;
     if (ctx.pushed())

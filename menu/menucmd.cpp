@@ -106,12 +106,6 @@ void delete_batch()
     mc.batname.clear();
 }
 
-void wait_enter()
-{
-    while (getkey_cursor() != 13 && con_input_alive()) {
-    }
-}
-
 bool interpreter_prefix(const char*& cmd, std::string& line)
 {
     if (*cmd != '+')
@@ -346,7 +340,7 @@ int menu_push(const char* arg)
         tputmsg();
         char* r = key_msg("\\{}Press \\{\\KZ:[ENTR]:Continue} To Continue");
         scrputa(r, static_cast<int>(std::strlen(r)), 3, 0);
-        wait_enter();
+        wait_for_keys({13}, getkey_cursor);
         return 0;
     }
     if (!replace)

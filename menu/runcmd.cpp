@@ -80,17 +80,8 @@ int client_before()
     return depth;
 }
 
-// Waits for Enter, LF or a lower-case 'x'; a terminal that is gone ends the wait too.
-void wait_enter()
-{
-    for (;;) {
-        int k = getkey_cursor();
-        if (k == 13 || k == 10 || k == 'x')
-            return;
-        if (k < 0 && !con_input_alive())
-            return;
-    }
-}
+// Enter, LF or a lower-case 'x' end the pause.
+void wait_enter() { wait_for_keys({13, 10, 'x'}, getkey_cursor); }
 
 void client_after(const char* pause, int depth)
 {

@@ -10,6 +10,7 @@
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 int pendingkey = -1;
@@ -163,6 +164,17 @@ int getkey()
     }
     int i = row_by_code(k);
     return i >= 0 ? act_on_row(i, keep) : no_row(k);
+}
+
+void wait_for_keys(std::initializer_list<int> keys, int (*read)())
+{
+    for (;;) {
+        int k = read();
+        if (std::find(keys.begin(), keys.end(), k) != keys.end())
+            return;
+        if (k < 0 && !con_input_alive())
+            return;
+    }
 }
 
 int getkey_cursor()

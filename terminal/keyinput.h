@@ -1,5 +1,6 @@
 // Key input: the one place where the system waits for the operator.
 #pragma once
+#include <initializer_list>
 
 extern int pendingkey;  // handed back by the client key reader; -1 none
 extern int keepkeyname; // the next getkey leaves lastkeyname as it is
@@ -13,6 +14,8 @@ int getkey_keepname();
 int getkeynw();
 int pollkey();
 int isenterkey(int key);
+// Reads keys with read until one of keys comes or the input is gone.
+void wait_for_keys(std::initializer_list<int> keys, int (*read)());
 
 // What key input does when the terminal is gone (end of input or an error);
 // without a handler the key is -1.

@@ -1,8 +1,12 @@
 #include "support/screen_fixture.h"
 
+#include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
 #include "terminal/scrtext.h"
+
+#include <cctype>
+#include <string>
 
 namespace {
 
@@ -157,6 +161,34 @@ TEST_F(Keys, LostInputGivesMinusOneOrEndsThroughTheHandler)
     set_input_lost_handler([] { ++lost; });
     EXPECT_EQ(getkey(), -1);
     EXPECT_EQ(lost, 1);
+}
+
+TEST_F(Keys, WaitEndsAtOneOfItsKeysOrWithTheInput)
+{
+    struct Case {
+        std::initializer_list<int> keys;
+        std::string typed;
+        size_t left;  // console keys not read
+        bool alive;   // the input is still there afterwards
+    };
+    const Case cases[] = {
+        {{13}, "ab\rcd", 2, true},
+        {{13}, "\nx\r", 0, true},
+        {{13, 10, 'x'}, "aX\nb", 1, true},
+        {{13, 10, 'x'}, "Xxb", 1, true},
+        {{13}, "ab", 0, false},
+        {{13}, "", 0, false},
+    };
+    for (const Case& c : cases) { // the input stays gone once it is
+        SCOPED_TRACE(testing::PrintToString(c.typed));
+        for (char ch : c.typed)
+            console.push_key(static_cast<uint16_t>(std::toupper(ch)), 0, static_cast<unsigned char>(ch));
+        wait_for_keys(c.keys, getkey);
+        EXPECT_EQ(console.queued(), c.left);
+        EXPECT_EQ(con_input_alive(), c.alive);
+        while (console.queued())
+            getkey();
+    }
 }
 
 TEST_F(Keys, PollingNeverWaits)
