@@ -56,8 +56,6 @@ int send_text_msg(int type, const int* words, int count, const char* text, int n
     return SendClientMessage(buf);
 }
 
-int send_words(int type, const int* words, int count) { return send_text_msg(type, words, count, nullptr, 0); }
-
 int count_ops(const msgbtnop* list)
 {
     int t = 0;
@@ -120,7 +118,7 @@ int client_menu_end()
 {
     client_trace("MENU_END\n");
     const int words[1] = {0};
-    return send_words(CM_MENU_END, words, 1);
+    return client_send_words(CM_MENU_END, words, 1);
 }
 
 int client_field_layout3(const fieldmap* map, int phase, int rowwidth, int idmode, int rowoff, int coloff, int idbase)
@@ -168,7 +166,7 @@ int client_phony_field(int row, int col, int height, int width, int phase)
 {
     client_trace("FIELD_LAYOUT: (phony field) (%d,%d)-(%d-%d) len=%d\n", row, col, height, width, height * width);
     const int words[10] = {1, phase, row, col, height * width, 0, width, height, 0xFFFE, 0};
-    return send_words(CM_FIELD_LAYOUT, words, 10);
+    return client_send_words(CM_FIELD_LAYOUT, words, 10);
 }
 
 int client_field_enter2(int number, const clientfield* f, const int* exitkeys, int flags)
@@ -255,19 +253,19 @@ int client_select_end()
 {
     client_trace("SELECT_END\n");
     const int words[1] = {0};
-    return send_words(CM_SELECT_END, words, 1);
+    return client_send_words(CM_SELECT_END, words, 1);
 }
 
 int client_childrun()
 {
     const int words[1] = {0};
-    return send_words(CM_CHILD_RUN, words, 1);
+    return client_send_words(CM_CHILD_RUN, words, 1);
 }
 
 int client_msg11(int value)
 {
     const int words[2] = {value, 0};
-    return send_words(CM_MSG11, words, 2);
+    return client_send_words(CM_MSG11, words, 2);
 }
 
 int client_button_define(const msgbtn* const* list)
@@ -459,13 +457,13 @@ int client_text_ex(int a, int b, long x, long y, const char* text)
 int client_msg46(int a, int b, long x)
 {
     const int words[4] = {a, b, static_cast<int>((x >> 16) & 0xFFFF), static_cast<int>(x & 0xFFFF)};
-    return send_words(CM_MSG46, words, 4);
+    return client_send_words(CM_MSG46, words, 4);
 }
 
 int client_msg47(int a, int b)
 {
     const int words[2] = {a, b};
-    return send_words(CM_MSG47, words, 2);
+    return client_send_words(CM_MSG47, words, 2);
 }
 
 void client_dialog_reset_for_test()

@@ -349,6 +349,15 @@ int SendClientMessage(unsigned char* buf)
     return result;
 }
 
+int client_send_words(int type, const int* words, int count)
+{
+    unsigned char* buf = client_msgbuf(CLIENT_HDR + 2 * count);
+    client_msghead(buf, type, 2 * count, 0, 0);
+    for (int i = 0; i < count; ++i)
+        client_msgword(buf, i, words[i]);
+    return SendClientMessage(buf);
+}
+
 long HowMuchWaitingToRead()
 {
     int n = 0;

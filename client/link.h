@@ -33,6 +33,8 @@ void client_msgword(unsigned char* buf, int i, int value);
 void client_msglong(unsigned char* buf, int i, long value);
 
 int SendClientMessage(unsigned char* buf);
+// Frames and sends a message whose payload is the words alone.
+int client_send_words(int type, const int* words, int count);
 int ReceiveMessages(int block);
 long HowMuchWaitingToRead();
 int client_popkey();

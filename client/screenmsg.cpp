@@ -34,15 +34,6 @@ struct ScreenMsg {
 
 ScreenMsg sm;
 
-int send_words(int type, const int* words, int count)
-{
-    unsigned char* buf = client_msgbuf(CLIENT_HDR + 2 * count);
-    client_msghead(buf, type, 2 * count, 0, 0);
-    for (int i = 0; i < count; ++i)
-        client_msgword(buf, i, words[i]);
-    return SendClientMessage(buf);
-}
-
 void reset_clears()
 {
     std::fill(sm.clears, sm.clears + ROWS, UNTOUCHED);
@@ -82,7 +73,7 @@ int client_init()
                            s.ErrorInverse, s.MenuNormal, s.MenuInverse, s.MenuBorder,
                            getnumber("QXCMARK", 0) & 0xFFFF, 0};
     client_trace("INIT\n");
-    int result = send_words(CM_INIT, words, 18);
+    int result = client_send_words(CM_INIT, words, 18);
     scrhold();
     return result;
 }
@@ -93,7 +84,7 @@ int client_shutdown(int code)
         return 0;
     client_trace("SHUTDOWN: %d\n", code);
     const int words[1] = {code & 0xFFFF};
-    return send_words(CM_SHUTDOWN, words, 1);
+    return client_send_words(CM_SHUTDOWN, words, 1);
 }
 
 int cells_unchanged(const unsigned char* chars, const unsigned char* attrs, const unsigned char* sentchars,
@@ -169,7 +160,7 @@ int client_screen_update(int row, int col, int n)
 int client_cursor(int row, int col, int visible)
 {
     const int words[4] = {visible ? 1 : 0, 0, row, col};
-    return send_words(CM_CURSOR_STATE, words, 4);
+    return client_send_words(CM_CURSOR_STATE, words, 4);
 }
 
 int client_cursor_state(int row, int col, int shown) { return client_cursor(row, col, shown); }
@@ -199,14 +190,14 @@ int client_popup(const scrblock* block, int flags, int open)
         else
             client_trace("POPUP_INIT: clear all\n");
         const int words[5] = {r, c, h, w, flags};
-        return send_words(CM_POPUP_INIT, words, 5);
+        return client_send_words(CM_POPUP_INIT, words, 5);
     }
     if (block)
         client_trace("POPUP_END:   r=%02d  c=%02d  h=%02d  w=%02d\n", r, c, h, w);
     else
         client_trace("POPUP_END: null\n");
     const int words[4] = {r, c, h, w};
-    return send_words(CM_POPUP_END, words, 4);
+    return client_send_words(CM_POPUP_END, words, 4);
 }
 
 // The error report opens and closes its whole-screen popup with the same call.
@@ -221,7 +212,7 @@ int client_misc_cmd(int cmd, int a, int b, int c, int d, int e)
 {
     client_trace("MISC_CMD: %4d %04x %04x %04x %04x %04x\n", cmd, a, b, c, d, e);
     const int words[6] = {cmd, a, b, c, d, e};
-    return send_words(CM_MISC_CMD, words, 6);
+    return client_send_words(CM_MISC_CMD, words, 6);
 }
 
 int client_mark_clear(int row, int col, int count, int flags)
@@ -257,7 +248,7 @@ int client_send_clears()
             ++run;
         if (!failed) {
             const int words[4] = {i, sm.clears[i], run, sm.clearflags};
-            result = send_words(CM_ROW_CLEAR, words, 4);
+            result = client_send_words(CM_ROW_CLEAR, words, 4);
             failed = result < 0;
         }
         i += run;
