@@ -192,4 +192,59 @@ TEST_F(LinkTest, TraceLogHasOneStampedLinePerEvent)
         << log;
 }
 
+// The receiver's trace, stamps taken off: a poll that skips, a poll that
+// reads the header, a blocking call that reads the body.
+TEST_F(LinkTest, ReceiveTraceFollowsTheStates)
+{
+    TempDir dir;
+    EnvGuard env;
+    env.set("QXSCRAPERLOG", dir.file("trace.log"));
+    attach();
+    std::string m = message(5, {1, 0, 'k'});
+    give(m.substr(0, 15));
+    EXPECT_EQ(ReceiveMessages(0), 0);
+    give(m.substr(15, 5));
+    EXPECT_EQ(ReceiveMessages(0), 0);
+    give(m.substr(20));
+    EXPECT_EQ(ReceiveMessages(1), 5);
+    give(message(99, {}));
+    EXPECT_EQ(ReceiveMessages(0), 99);
+    std::string log = std::regex_replace(read_file(dir.file("trace.log")),
+                                         std::regex("(^|\n)[0-2][0-9]:[0-5][0-9]:[0-5][0-9] "), "$1@");
+    EXPECT_EQ(log, "@ReceiveMessages(0)\n"
+                   "@    (receiving) state=1, len=20, sofar=0\n"
+                   "@    HowMuchWaitingToRead = 15 of 20\n"
+                   "@ Skipping socket read routine.\n"
+                   "@ReceiveMessages returning 0, state=1\n"
+                   "@ReceiveMessages(0)\n"
+                   "@    (receiving) state=1, len=20, sofar=0\n"
+                   "@    HowMuchWaitingToRead = 20 of 20\n"
+                   "@ Calling socket read routine...\n"
+                   "@    ReadFile() returned 1, len=20, errno=0\n"
+                   "@<-- read header: type=5(0005), len=6+0(00000006+000000001)\n"
+                   "@    (receiving) state=2, len=6, sofar=0\n"
+                   "@    HowMuchWaitingToRead = 0 of 6\n"
+                   "@ Skipping socket read routine.\n"
+                   "@ReceiveMessages returning 0, state=2\n"
+                   "@ReceiveMessages(1)\n"
+                   "@    (receiving) state=2, len=6, sofar=0\n"
+                   "@    HowMuchWaitingToRead = 6 of 6\n"
+                   "@ Calling socket read routine...\n"
+                   "@    ReadFile() returned 1, len=6, errno=0\n"
+                   "@<-- Finished reading input message type 5\n"
+                   "@ReceiveMessages returning 5, state=0\n"
+                   "@ReceiveMessages(0)\n"
+                   "@    (receiving) state=1, len=20, sofar=0\n"
+                   "@    HowMuchWaitingToRead = 20 of 20\n"
+                   "@ Calling socket read routine...\n"
+                   "@    ReadFile() returned 1, len=20, errno=0\n"
+                   "@<-- read header: type=99(0063), len=0+0(00000000+000000001)\n"
+                   "@    (receiving) state=2, len=0, sofar=0\n"
+                   "@    HowMuchWaitingToRead = 0 of 0\n"
+                   "@ Calling socket read routine...\n"
+                   "@    ReadFile() returned 1, len=0, errno=0\n"
+                   "@<-- Finished reading input message type 99\n"
+                   "@ReceiveMessages returning 99, state=0\n");
+}
+
 } // namespace
