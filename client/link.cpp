@@ -1,6 +1,7 @@
 #include "client/link.h"
 
 #include "base/strutil.h"
+#include "client/msgdecoder.h"
 
 #include "base/settings.h"
 #include "base/xfile.h"
@@ -45,17 +46,8 @@ struct Link {
     char stamp[16] = {};
 };
 
-struct Rx {
-    int state = 0;
-    long needed = 0, sofar = 0;
-    unsigned char header[CLIENT_HDR] = {};
-    int type = 0, recarea = 0, reclen = 0;
-    long paylen = 0;
-    long capacity = 0;
-};
-
 Link lk;
-Rx rx;
+MsgDecoder rx;
 
 uint16_t get16(const unsigned char* p)
 {
@@ -106,13 +98,6 @@ int read_byte()
     }
 }
 
-void words_to_host(int count)
-{
-    long have = rx.paylen / 2;
-    for (int i = 0; i < count && i < have; ++i)
-        put16(client_payload + 2 * i, ntohs(get16(client_payload + 2 * i)));
-}
-
 bool queue_room(int more)
 {
     ClientKeyQueue& q = client_keyq;
@@ -132,13 +117,7 @@ bool queue_room(int more)
 
 void on_key_input()
 {
-    // A count beyond the payload would read past the message: only the words that came are keys.
-    long have = rx.paylen / 2 - 2;
-    words_to_host(1);
-    int n = client_payload_word(0);
-    if (n > have)
-        n = have < 0 ? 0 : static_cast<int>(have);
-    words_to_host(n + 2);
+    int n = rx.count();
     if (n <= 0 || !queue_room(n))
         return;
     for (int i = 0; i < n; ++i)
@@ -147,7 +126,6 @@ void on_key_input()
 
 void on_mouse_event()
 {
-    words_to_host(8);
     client_list = {};
     if (!queue_room(1))
         return;
@@ -157,19 +135,12 @@ void on_mouse_event()
 
 void on_select_result()
 {
-    long have = rx.paylen / 2 - 2;
-    words_to_host(2);
-    int n = client_payload_word(0);
-    if (n > have)
-        n = have < 0 ? 0 : static_cast<int>(have);
-    words_to_host(n + 2);
-    client_list.count = n;
+    client_list.count = rx.count();
     client_list.items = reinterpret_cast<const uint16_t*>(client_payload + 4);
 }
 
 void on_field_leave()
 {
-    words_to_host(9);
     int w[9];
     for (int i = 0; i < 9; ++i)
         w[i] = client_payload_word(i);
@@ -183,9 +154,8 @@ void on_field_leave()
 
 void dispatch()
 {
-    switch (rx.type) {
+    switch (rx.type()) {
     case CM_SHUTDOWN:
-        words_to_host(1);
         endprog(client_payload_word(0));
     case CM_KEY_INPUT:
         on_key_input();
@@ -200,34 +170,16 @@ void dispatch()
         on_select_result();
         break;
     case CM_LIST_RESET:
-        words_to_host(6);
         client_list = {};
         break;
     }
 }
 
-void header_complete()
+void trace_header()
 {
-    unsigned char* h = rx.header;
-    rx.type = ntohs(get16(h + 2));
-    rx.recarea = ntohs(get16(h + 6));
-    rx.reclen = ntohs(get16(h + 8));
-    rx.paylen = static_cast<long>(ntohl(get32(h + 12)));
-    for (int i = 0; i < 6; ++i)
-        put16(h + 2 * i, ntohs(get16(h + 2 * i)));
-    put32(h + 12, static_cast<uint32_t>(rx.paylen));
-    put32(h + 16, ntohl(get32(h + 16)));
-    client_trace("%s<-- read header: type=%d(%04x), len=%ld+%ld(%08lx+%08lx1)\n", log_stamp(), rx.type, rx.type, rx.paylen,
-                 static_cast<long>(rx.recarea), rx.paylen, static_cast<long>(rx.recarea));
-    long body = rx.paylen + rx.recarea;
-    if (body > rx.capacity || !client_payload) {
-        xfree(client_payload);
-        client_payload = static_cast<unsigned char*>(xmalloc(static_cast<size_t>(body > 0 ? body : 1)));
-        rx.capacity = body;
-    }
-    rx.state = 2;
-    rx.sofar = 0;
-    rx.needed = body;
+    long paylen = rx.paylen(), recarea = rx.recarea();
+    client_trace("%s<-- read header: type=%d(%04x), len=%ld+%ld(%08lx+%08lx1)\n", log_stamp(), rx.type(), rx.type(), paylen,
+                 recarea, paylen, recarea);
 }
 
 [[noreturn]] void link_failed(int err)
@@ -239,13 +191,37 @@ void header_complete()
 
 void message_complete()
 {
-    client_trace("%s<-- Finished reading input message type %d\n", log_stamp(), rx.type);
+    client_trace("%s<-- Finished reading input message type %d\n", log_stamp(), rx.type());
     dispatch();
-    if (rx.reclen == 0)
+    if (rx.reclen() == 0)
         client_records = {};
     else
-        client_records = {rx.recarea / rx.reclen, rx.reclen, client_payload + rx.paylen};
-    rx.state = 0;
+        client_records = {rx.recarea() / rx.reclen(), rx.reclen(), client_payload + rx.paylen()};
+    rx.done();
+}
+
+// Reads what the current part still lacks, or what of it comes; a failed
+// read, or one that meets the end of the stream, ends dalvo.
+long read_part(long waiting)
+{
+    long rest = rx.rest();
+    ssize_t n = 0;
+    int err = 0;
+    if (waiting < 0) {
+        n = -1;
+        err = errno;
+    } else if (rest > 0) {
+        do
+            n = read(lk.readfd, rx.room(), static_cast<size_t>(rest));
+        while (n < 0 && errno == EINTR);
+        err = n < 0 ? errno : 0;
+    }
+    bool failed = n < 0 || (rest > 0 && n == 0);
+    client_trace("%s    ReadFile() returned %d, len=%ld, errno=%ld\n", log_stamp(), failed ? 0 : 1, static_cast<long>(n),
+                 static_cast<long>(err));
+    if (failed)
+        link_failed(err);
+    return n;
 }
 
 } // namespace
@@ -324,7 +300,7 @@ int SendClientMessage(unsigned char* buf)
         client_resync();
     int type = get16(buf + 2);
     bool ends_conversation = type == CM_SHUTDOWN || type == CM_CHILD_RUN;
-    if (ends_conversation && !lk.dead && (rx.state == 2 || (rx.state == 1 && rx.sofar > 0)))
+    if (ends_conversation && !lk.dead && rx.partway())
         ReceiveMessages(1);
     long paylen = get32(buf + 12), recarea = get16(buf + 6);
     long total = CLIENT_HDR + paylen + recarea;
@@ -371,66 +347,38 @@ int ReceiveMessages(int block)
     if (lk.dead)
         return -1;
     client_trace("%sReceiveMessages(%d)\n", log_stamp(), block);
-    if (rx.state == 0) {
-        rx.state = 1;
-        rx.needed = CLIENT_HDR;
-        rx.sofar = 0;
-    }
+    rx.begin();
     int result = 0;
     for (;;) {
-        client_trace("%s    (receiving) state=%d, len=%ld, sofar=%ld\n", log_stamp(), rx.state, rx.needed, rx.sofar);
-        unsigned char* to = (rx.state == 1 ? rx.header : client_payload) + rx.sofar;
+        client_trace("%s    (receiving) state=%d, len=%ld, sofar=%ld\n", log_stamp(), rx.state(), rx.needed(), rx.sofar());
         long waiting = HowMuchWaitingToRead();
-        client_trace("%s    HowMuchWaitingToRead = %ld of %ld\n", log_stamp(), waiting, rx.needed);
-        long rest = rx.needed - rx.sofar;
+        client_trace("%s    HowMuchWaitingToRead = %ld of %ld\n", log_stamp(), waiting, rx.needed());
+        long rest = rx.rest();
         if (!block && waiting >= 0 && waiting < rest && rest > 0) {
             client_trace("%s Skipping socket read routine.\n", log_stamp());
             break;
         }
         client_trace("%s Calling socket read routine...\n", log_stamp());
-        ssize_t n = 0;
-        int err = 0;
-        if (waiting < 0) {
-            n = -1;
-            err = errno;
-        } else if (rest > 0) {
-            do
-                n = read(lk.readfd, to, static_cast<size_t>(rest));
-            while (n < 0 && errno == EINTR);
-            // The end of the stream is a failed read: the client is gone.
-            err = n < 0 ? errno : 0;
+        MsgDecoder::State was = rx.state();
+        rx.commit(read_part(waiting));
+        client_payload = rx.data();
+        if (was == MsgDecoder::header && rx.state() == MsgDecoder::body) {
+            trace_header();
+            continue;
         }
-        bool failed = n < 0 || (rest > 0 && n == 0);
-        client_trace("%s    ReadFile() returned %d, len=%ld, errno=%ld\n", log_stamp(), failed ? 0 : 1,
-                     static_cast<long>(n), static_cast<long>(err));
-        if (failed)
-            link_failed(err);
-        rx.sofar += n;
-        if (rx.sofar == rx.needed) {
-            if (rx.state == 1) {
-                header_complete();
-                continue;
-            }
-            rx.state = 3;
-        }
-        if (rx.state == 3) {
-            result = rx.type;
+        if (rx.state() == MsgDecoder::complete) {
+            result = rx.type();
             message_complete();
             break;
         }
         if (!block)
             break;
     }
-    client_trace("%sReceiveMessages returning %d, state=%d\n", log_stamp(), result, rx.state);
+    client_trace("%sReceiveMessages returning %d, state=%d\n", log_stamp(), result, rx.state());
     return result;
 }
 
-int client_payload_word(int i)
-{
-    if (!client_payload || i < 0 || 2L * i + 2 > rx.paylen)
-        return 0;
-    return get16(client_payload + 2 * i);
-}
+int client_payload_word(int i) { return rx.word(i); }
 
 int client_popkey()
 {
@@ -517,11 +465,10 @@ void client_trace(const char* format, ...)
 void client_link_reset_for_test()
 {
     xfree(lk.sendbuf);
-    xfree(client_payload);
     std::free(client_keyq.keys);
     lk = Link{};
     client_dialogs_install(false);
-    rx = Rx{};
+    rx.reset();
     client_payload = nullptr;
     client_keyq = {};
     client_list = {};

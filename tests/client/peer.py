@@ -16,6 +16,8 @@ import signal
 import struct
 import sys
 
+from wire import message
+
 MARK = b"\xff\xfezrinit\xfe\xff"
 
 
@@ -27,11 +29,6 @@ def read_exact(f, n):
             return None
         data += chunk
     return data
-
-
-def message(mtype, words, records=b"", reclen=0):
-    payload = struct.pack(">%dH" % len(words), *words)
-    return struct.pack(">HHHHHHII", 0, mtype, 1, len(records), reclen, 0, len(payload), 0) + payload + records
 
 
 def main():

@@ -1,0 +1,145 @@
+#include "client/msgdecoder.h"
+
+#include "base/xmem.h"
+#include "client/link.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+static_assert(MsgDecoder::header_bytes == CLIENT_HDR);
+
+namespace {
+
+unsigned be16(const unsigned char* p) { return static_cast<unsigned>(p[0] << 8 | p[1]); }
+unsigned long be32(const unsigned char* p) { return static_cast<unsigned long>(be16(p)) << 16 | be16(p + 2); }
+
+} // namespace
+
+void MsgDecoder::Free::operator()(unsigned char* p) const { xfree(p); }
+
+void MsgDecoder::begin()
+{
+    if (state_ != idle)
+        return;
+    state_ = header;
+    needed_ = header_bytes;
+    sofar_ = 0;
+}
+
+unsigned char* MsgDecoder::room() { return (state_ == header ? head_ : body_.get()) + sofar_; }
+
+void MsgDecoder::commit(long n)
+{
+    sofar_ += n;
+    if (sofar_ != needed_)
+        return;
+    if (state_ == header) {
+        header_done();
+    } else if (state_ == body) {
+        convert();
+        state_ = complete;
+    }
+}
+
+size_t MsgDecoder::feed(const unsigned char* bytes, size_t n)
+{
+    begin();
+    size_t taken = 0;
+    while (state_ != complete) {
+        long k = std::min(rest(), static_cast<long>(n - taken));
+        if (k == 0 && rest() > 0)
+            break;
+        if (k > 0)
+            std::memcpy(room(), bytes + taken, static_cast<size_t>(k));
+        commit(k);
+        taken += static_cast<size_t>(k);
+    }
+    return taken;
+}
+
+void MsgDecoder::done()
+{
+    if (state_ == complete)
+        state_ = idle;
+}
+
+void MsgDecoder::reset() { *this = MsgDecoder{}; }
+
+int MsgDecoder::word(int i) const
+{
+    if (!body_ || i < 0 || 2L * i + 2 > paylen_)
+        return 0;
+    uint16_t v;
+    std::memcpy(&v, body_.get() + 2 * i, 2);
+    return v;
+}
+
+void MsgDecoder::header_done()
+{
+    type_ = static_cast<int>(be16(head_ + 2));
+    recarea_ = static_cast<int>(be16(head_ + 6));
+    reclen_ = static_cast<int>(be16(head_ + 8));
+    paylen_ = static_cast<long>(be32(head_ + 12));
+    long size = paylen_ + recarea_;
+    if (size > capacity_ || !body_) {
+        body_.reset();
+        body_.reset(static_cast<unsigned char*>(xmalloc(static_cast<size_t>(size > 0 ? size : 1))));
+        capacity_ = size;
+    }
+    state_ = body;
+    sofar_ = 0;
+    needed_ = size;
+}
+
+// Turns payload words 0 to words - 1 to host order in place, as far as the
+// payload reaches.
+void MsgDecoder::to_host(int words)
+{
+    long have = paylen_ / 2;
+    for (int i = 0; i < words && i < have; ++i) {
+        unsigned char* p = body_.get() + 2 * i;
+        uint16_t v = static_cast<uint16_t>(be16(p));
+        std::memcpy(p, &v, 2);
+    }
+}
+
+// A count word and the words it counts from word 2 on; a count beyond the
+// payload would read past the message, so only the words that came count.
+// The second run starts at word 0 again, turning the first words back to
+// network order; no reader looks at them.
+int MsgDecoder::counted_words(int first)
+{
+    long have = paylen_ / 2 - 2;
+    to_host(first);
+    long n = word(0);
+    if (n > have)
+        n = have < 0 ? 0 : have;
+    to_host(static_cast<int>(n) + 2);
+    return static_cast<int>(n);
+}
+
+void MsgDecoder::convert()
+{
+    count_ = 0;
+    switch (type_) {
+    case CM_SHUTDOWN:
+        to_host(1);
+        break;
+    case CM_KEY_INPUT:
+        count_ = counted_words(1);
+        break;
+    case CM_FIELD_LEAVE:
+        to_host(9);
+        break;
+    case CM_MOUSE_EVENT:
+        to_host(8);
+        break;
+    case CM_SELECT_RESULT:
+        count_ = counted_words(2);
+        break;
+    case CM_LIST_RESET:
+        to_host(6);
+        break;
+    }
+}
