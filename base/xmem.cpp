@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,12 @@ char* xstrdup(const char* text)
 size_t xstrlen(const char* text) { return text ? std::strlen(text) : 0; }
 
 void set_nomem_hook(NomemHook hook) { mem.hook = hook; }
+
+void nomem_on_new()
+{
+    // The size asked for is not passed to a new-handler.
+    std::set_new_handler([] { nomem(0); });
+}
 
 void nomem(size_t size)
 {

@@ -13,6 +13,10 @@ char* xstrdup(const char* text);
 [[noreturn]] void nomem(size_t size);
 size_t xstrlen(const char* text);
 
+// Makes a failed operator new (a vector or a string growing) end through
+// nomem as the wrappers do, instead of throwing std::bad_alloc.
+void nomem_on_new();
+
 // Called first when memory runs out; none by default.
 using NomemHook = void (*)(size_t);
 void set_nomem_hook(NomemHook hook);

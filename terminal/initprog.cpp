@@ -7,6 +7,7 @@
 #include "base/errstate.h"
 #include "base/settings.h"
 #include "base/syshelp.h"
+#include "base/xmem.h"
 #include "client/client.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
@@ -41,6 +42,7 @@ void bell() { con_bell(); }
 
 void install_hooks()
 {
+    nomem_on_new();
     BaseHooks& h = basehooks();
     h.console_reset = console_reset;
     h.bell = bell;

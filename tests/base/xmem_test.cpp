@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +112,22 @@ TEST_F(Memory, FailedAllocationsEndThroughNomem)
     };
     for (auto& f : failing)
         EXPECT_EXIT(f(), ::testing::ExitedWithCode(2), "hook [0-9]+\n.*console-reset\n");
+}
+
+TEST_F(Memory, FailedNewEndsThroughNomem)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's operator new reports the failure itself";
+#endif
+    let_allocations_fail();
+    set_nomem_hook(print_hook);
+    basehooks().console_reset = print_reset;
+    auto grow = [] {
+        nomem_on_new();
+        std::vector<char> owned;
+        owned.reserve(owned.max_size());
+    };
+    EXPECT_EXIT(grow(), ::testing::ExitedWithCode(2), "hook 0\n.*console-reset\n");
 }
 
 TEST_F(Memory, RunningOutDuringTheReportExitsAtOnce)
