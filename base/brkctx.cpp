@@ -3,7 +3,6 @@
 #include "base/basehooks.h"
 
 #include <cstdlib>
-#include <exception>
 
 namespace {
 
@@ -110,7 +109,7 @@ BrkPrompt& brk_prompt() { return st.prompt; }
 int brk_depth() { return st.depth; }
 bool brk_top_interrupted() { return st.depth > 0 && (st.stack[st.depth - 1].flags & 1); }
 
-BrkContext::BrkContext() : pushed_(brk_push() >= 0), unwinding_(std::uncaught_exceptions()) {}
+BrkContext::BrkContext() : pushed_(brk_push() >= 0) {}
 
 BrkCritical::BrkCritical()
 {
@@ -118,12 +117,19 @@ BrkCritical::BrkCritical()
         brk_catch();
 }
 
-BrkContext::~BrkContext() noexcept(false)
+void BrkContext::pop()
 {
-    if (!pushed_ || std::uncaught_exceptions() > unwinding_)
+    // Closed first: a delivered break may throw past this frame.
+    if (!open_)
+        return;
+    open_ = false;
+    brk_pop();
+}
+
+BrkContext::~BrkContext()
+{
+    if (open_)
         brk_pop_quiet();
-    else
-        brk_pop();
 }
 
 void brk_reset_for_test() { st = BrkState{}; }

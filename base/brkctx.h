@@ -2,6 +2,7 @@
 // A jump of the break is a C++ exception (BreakJump) thrown by the
 // dialog handler and caught at the frame that pushed the context.
 #pragma once
+#include <type_traits>
 
 using BrkHandler = void (*)();
 
@@ -58,28 +59,67 @@ BrkPrompt& brk_prompt();
 int brk_depth();
 bool brk_top_interrupted();
 
-// RAII break context: push, and pop on every exit. A marked break is
-// delivered by the pop, except while an exception already unwinds through it.
+// RAII break context: pushed on construction and popped exactly once.
+// pop() is the normal end of the frame: a break marked meanwhile is
+// delivered there, and the handler it reaches may throw. The destructor
+// only pops quietly, for a frame left by an exception; it never throws.
+// A frame whose context can be marked (brk_catch, brk_mark) calls pop()
+// on its way out.
 class BrkContext {
 public:
     BrkContext();
-    ~BrkContext() noexcept(false);
+    ~BrkContext();
     BrkContext(const BrkContext&) = delete;
     BrkContext& operator=(const BrkContext&) = delete;
     bool pushed() const { return pushed_; }
+    void pop();
 
 private:
     bool pushed_;
-    int unwinding_;
+    bool open_ = true;
 };
 
-// A critical section: breaks are only marked inside, and delivered at its end.
+// A critical section: breaks are only marked inside, and delivered by pop()
+// at its end.
 class BrkCritical : public BrkContext {
 public:
     BrkCritical();
 };
 
+// Runs work as a critical section; a break marked meanwhile is delivered
+// when it returns (not when it throws).
+template <class Work>
+auto brk_critical(Work&& work)
+{
+    BrkCritical section;
+    if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        section.pop();
+    } else {
+        auto result = work();
+        section.pop();
+        return result;
+    }
+}
+
 // Pops without delivering a marked break (for frames left by an exception).
 int brk_pop_quiet();
+
+// The disposition saved by brk_save (ignore is left in force) and put back
+// on every exit.
+class BrkSaved {
+public:
+    BrkSaved() : was_set_(brk_save(&saved_) != 0) {}
+    ~BrkSaved() { brk_restore(saved_); }
+    BrkSaved(const BrkSaved&) = delete;
+    BrkSaved& operator=(const BrkSaved&) = delete;
+    // The saved disposition was not ignore.
+    bool was_set() const { return was_set_; }
+    BrkDisp saved() const { return saved_; }
+
+private:
+    BrkDisp saved_;
+    bool was_set_;
+};
 
 void brk_reset_for_test();

@@ -55,15 +55,16 @@ int first_free()
 // The slot stays swapped out when the file cannot be opened again.
 void reopen(SwapSlot* s)
 {
-    {
-        BrkCritical section;
+    bool reopened = brk_critical([s] {
         int fd = xopen(s->name, (s->flags & reopen_ro) ? O_RDONLY : O_RDWR);
-        if (fd > 0) {
-            lseek(fd, s->offset, SEEK_SET);
-            s->fd = fd;
-            return;
-        }
-    }
+        if (fd <= 0)
+            return false;
+        lseek(fd, s->offset, SEEK_SET);
+        s->fd = fd;
+        return true;
+    });
+    if (reopened)
+        return;
     int why = errno;
     errsub = 0;
     errfile_set(s->name);
@@ -89,52 +90,55 @@ int swapreg(int fd, const char* path)
 {
     if (swap_is_virtual(fd))
         return fd;
-    BrkCritical section;
-    int i = first_free();
-    if (i < 0) {
-        if (sw.size == max_slots) {
-            errno = EMFILE;
-            return -1;
+    return brk_critical([fd, path] {
+        int i = first_free();
+        if (i < 0) {
+            if (sw.size == max_slots) {
+                errno = EMFILE;
+                return -1;
+            }
+            swapgrow();
+            i = first_free();
         }
-        swapgrow();
-        i = first_free();
-    }
-    sw.slots[i] = SwapSlot{fd, ++sw.uses, xstrdup(path), 0, 0};
-    return SWAP_BIT | (i + 1);
+        sw.slots[i] = SwapSlot{fd, ++sw.uses, xstrdup(path), 0, 0};
+        return SWAP_BIT | (i + 1);
+    });
 }
 
 int swapclose()
 {
-    BrkCritical section;
-    SwapSlot* lru = nullptr;
-    for (int i = 0; i < sw.size; ++i) {
-        SwapSlot& s = sw.slots[i];
-        if (s.fd > 0 && (!lru || s.stamp < lru->stamp))
-            lru = &s;
-    }
-    if (!lru)
-        return 0;
-    off_t at = lseek(lru->fd, 0, SEEK_CUR);
-    lru->offset = at < 0 ? 0 : at;
-    xclose(lru->fd);
-    lru->fd = -1;
-    return 1;
+    return brk_critical([] {
+        SwapSlot* lru = nullptr;
+        for (int i = 0; i < sw.size; ++i) {
+            SwapSlot& s = sw.slots[i];
+            if (s.fd > 0 && (!lru || s.stamp < lru->stamp))
+                lru = &s;
+        }
+        if (!lru)
+            return 0;
+        off_t at = lseek(lru->fd, 0, SEEK_CUR);
+        lru->offset = at < 0 ? 0 : at;
+        xclose(lru->fd);
+        lru->fd = -1;
+        return 1;
+    });
 }
 
 int swapdrop(int handle)
 {
     if (!swap_is_virtual(handle))
         return handle;
-    BrkCritical section;
-    SwapSlot* s = slot_of(handle);
-    if (!s) {
-        errno = EBADF;
-        return -1;
-    }
-    int fd = s->fd;
-    xfree(s->name);
-    *s = SwapSlot{};
-    return fd > 0 ? fd : 0;
+    return brk_critical([handle] {
+        SwapSlot* s = slot_of(handle);
+        if (!s) {
+            errno = EBADF;
+            return -1;
+        }
+        int fd = s->fd;
+        xfree(s->name);
+        *s = SwapSlot{};
+        return fd > 0 ? fd : 0;
+    });
 }
 
 const char* swapname(int handle)

@@ -104,7 +104,7 @@ int client_exchange(RemoteDialogs& remote, fieldrec* r, int clientflags, bool la
         remote.field_layout(f, 1, false);
     if (!remote.field_enter(f, clientflags & 1))
         return -1;
-    brk_push();
+    BrkContext ctx;
     int result = K_BRKY;
     RemoteEnd end = remote.field_wait();
     if (end == RemoteEnd::brk)
@@ -121,7 +121,7 @@ int client_exchange(RemoteDialogs& remote, fieldrec* r, int clientflags, bool la
         fillchar(r, st.dispchar[0]);
     else
         puttext(r, 0, r->text, r->width);
-    brk_pop();
+    ctx.pop();
     return result;
 }
 
@@ -406,7 +406,7 @@ int infield(char* text, int length, int row, int col, int edit, const int* exitk
 
 int getfield_edit(char* text, int length, int row, int col, int width, int edit)
 {
-    brk_push();
+    BrkContext ctx;
     brk_set_handler(brk_handler);
     bool hidden = st.hidden;
     st.hidden = false;
@@ -445,14 +445,13 @@ int getfield_edit(char* text, int length, int row, int col, int width, int edit)
         brk_mark();
     } catch (...) {
         st.dispchar = nullptr;
-        brk_pop_quiet();
         throw;
     }
     if (remote) {
         remote->field_layout(remote_of(&at), 2, false);
         st.dispchar = nullptr;
     }
-    brk_pop();
+    ctx.pop();
     return key;
 }
 
@@ -469,7 +468,7 @@ int getfield_hidden(char* text, int length, int row, int col, int editcode)
 
 int editrec_key(fieldrec* rec, int defkey)
 {
-    brk_push();
+    BrkContext ctx;
     brk_set_handler(brk_handler);
     int key = K_BRKY;
     try {
@@ -478,11 +477,8 @@ int editrec_key(fieldrec* rec, int defkey)
         key = run_input(rec, defkey, 0, false);
     } catch (const BreakJump&) {
         brk_mark();
-    } catch (...) {
-        brk_pop_quiet();
-        throw;
     }
-    brk_pop();
+    ctx.pop();
     return key;
 }
 

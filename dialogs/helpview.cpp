@@ -328,7 +328,7 @@ int helpbyname(const char* name, const char* topic)
 {
     char path[LINE_MAX] = "";
     int result = -1;
-    brk_push();
+    BrkContext ctx;
     brk_set_handler(brk_handler);
     try {
         const char* dir = getsetting("QXHELPDIR");
@@ -341,13 +341,13 @@ int helpbyname(const char* name, const char* topic)
     } catch (const BreakJump&) {
         brk_mark();
     }
-    brk_pop();
+    ctx.pop();
     return result;
 }
 
 int showhelp(const char* path, const char* topic)
 {
-    brk_push();
+    BrkContext ctx;
     brk_set_handler(brk_handler);
     int normal = attrnormal, inverse = attrinverse;
     attrnormal = colorscheme.HelpNormal;
@@ -365,7 +365,7 @@ int showhelp(const char* path, const char* topic)
     attrinverse = inverse;
     tfunc(K_ROFF);
     helpclose();
-    brk_pop();
+    ctx.pop();
     return loaded ? 0 : -1;
 }
 

@@ -108,6 +108,7 @@ void keyhelp()
     if (kh.showing) {
         scrrelease();
         cursor_to(row, col);
+        ctx.pop();
         return;
     }
     kh.showing = true;
@@ -123,6 +124,7 @@ void keyhelp()
         brk_catch();
     scrrelease();
     cursor_to(row, col);
+    ctx.pop();
 }
 
 const char* keyfn_keys(int i)
@@ -153,6 +155,7 @@ int keyfn_setname(int value, const char* name)
     BrkCritical held;
     xfree(kh.override_name[i]);
     kh.override_name[i] = name ? xstrdup(name) : nullptr;
+    held.pop();
     return i;
 }
 

@@ -1,7 +1,6 @@
 #include "dialogs/msgbox.h"
 
 #include "base/brkctx.h"
-#include "base/xmem.h"
 #include "terminal/brkhandler.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
@@ -14,8 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-int msgstyle = -1;
+#include <memory>
 
 namespace {
 
@@ -122,22 +120,14 @@ bool allowed(const int* keys, int key)
     return false;
 }
 
-msgboxrec* new_record(const char* text, int row, int col, const int* keys, const char* prompt, const char* pairs)
-{
-    msgboxrec* rec = static_cast<msgboxrec*>(xcalloc(1, sizeof(msgboxrec)));
-    *rec = msgboxrec{text, row, col, keys, prompt, pairs, nullptr, 0};
-    return rec;
-}
-
 } // namespace
 
 int msgdraw(msgboxrec* rec)
 {
-    brk_push();
+    BrkContext ctx;
     brk_set_handler(brk_handler);
     Kept kept{errno, attrnormal, attrinverse};
-    int cls = msgstyle == -1 ? WIN_POPUP : msgstyle;
-    msgstyle = -1;
+    int cls = rec->style;
     use_class(cls);
     int drawn;
     try {
@@ -149,7 +139,7 @@ int msgdraw(msgboxrec* rec)
         drawn = 0;
     }
     put_back(kept);
-    brk_pop();
+    ctx.pop();
     return drawn;
 }
 
@@ -165,11 +155,11 @@ int msgwait(msgboxrec* rec)
     }
 }
 
-int msgbox(const char* text, int row, int col, const int* keys, const char* prompt, const char* pairs)
+int msgbox(const char* text, int row, int col, const int* keys, const char* prompt, const char* pairs, int style)
 {
-    brk_push();
+    BrkContext ctx;
     curs_push();
-    msgboxrec rec{text, row, col, keys, prompt, pairs, nullptr, 0};
+    msgboxrec rec{text, row, col, keys, prompt, pairs, nullptr, 0, style};
     // Armed before the drawing too: a break there reaches this level after
     // the box took down what it drew, and goes on from here.
     brk_set_handler(brk_handler);
@@ -185,36 +175,18 @@ int msgbox(const char* text, int row, int col, const int* keys, const char* prom
         tfunc(K_ROFF);
     }
     curs_pop();
-    brk_pop();
+    ctx.pop();
     return result;
 }
 
-int msgpopup(const char* text)
-{
-    msgstyle = WIN_POPUP;
-    return msgbox(text, -1, -1, nullptr, nullptr, nullptr);
-}
+int msgpopup(const char* text) { return msgbox(text, -1, -1, nullptr, nullptr, nullptr, WIN_POPUP); }
 
-int errpopup(const char* text)
-{
-    msgstyle = WIN_ERROR;
-    return msgbox(text, -1, -1, nullptr, nullptr, nullptr);
-}
+int errpopup(const char* text) { return msgbox(text, -1, -1, nullptr, nullptr, nullptr, WIN_ERROR); }
 
-msgboxrec* msgboxon(const char* text, int row, int col, const char* prompt, const char* pairs)
+msgboxrec* msgboxon(const char* text, int row, int col, const char* prompt, const char* pairs, int style)
 {
-    msgboxrec* rec = new_record(text, row, col, nullptr, prompt, pairs);
-    int drawn;
-    try {
-        drawn = msgdraw(rec);
-    } catch (const BreakJump&) {
-        xfree(rec);
-        throw;
-    }
-    if (drawn)
-        return rec;
-    xfree(rec);
-    return nullptr;
+    auto rec = std::make_unique<msgboxrec>(msgboxrec{text, row, col, nullptr, prompt, pairs, nullptr, 0, style});
+    return msgdraw(rec.get()) ? rec.release() : nullptr;
 }
 
 int msgboxoff(msgboxrec* rec)
@@ -223,6 +195,6 @@ int msgboxoff(msgboxrec* rec)
     if (!rec)
         return 0;
     winrestore(rec->block);
-    xfree(rec);
+    delete rec;
     return 1;
 }

@@ -11,11 +11,9 @@ struct msgboxrec {
     const char* pairs;  // answer pairs for mapanswer, or null
     scrblock* block;    // the screen under the box
     int result;         // the last key read, mapped
+    int style;          // colour class: WIN_POPUP, WIN_ERROR or WIN_HELP; any
+                        // other leaves the working colours as they are
 };
-
-// One-shot colour class of the next box (WIN_POPUP, WIN_ERROR, WIN_HELP);
-// -1 none, which means Popup.
-extern int msgstyle;
 
 constexpr int MSG_MAXTEXT = 1920;
 constexpr int MSG_MAXLINES = 22;
@@ -23,11 +21,13 @@ constexpr int MSG_LINELEN = 75;
 
 // The key that ended the wait: 13, an allowed key, 32766 after a break,
 // -1 when no box could be drawn.
-int msgbox(const char* text, int row, int col, const int* keys, const char* prompt, const char* pairs);
+int msgbox(const char* text, int row, int col, const int* keys, const char* prompt, const char* pairs,
+           int style = WIN_POPUP);
 int msgpopup(const char* text);
 int errpopup(const char* text);
 // Draws a box without waiting; the record is the caller's until msgboxoff.
-msgboxrec* msgboxon(const char* text, int row, int col, const char* prompt, const char* pairs);
+msgboxrec* msgboxon(const char* text, int row, int col, const char* prompt, const char* pairs,
+                    int style = WIN_POPUP);
 int msgboxoff(msgboxrec* rec);
 int msgdraw(msgboxrec* rec);
 int msgwait(msgboxrec* rec);

@@ -136,15 +136,13 @@ int read_hidden(char* buffer, int length, int& count)
 }
 
 
-// The password box's colours and break context, put back on every exit.
-struct BoxScope {
+// The password box's colours, in force until end().
+struct BoxColours {
     int normal = attrnormal, inverse = attrinverse;
-    BoxScope()
+    BoxColours()
     {
         color_class_pair('P', &attrnormal, &attrinverse);
         tfunc(K_ROFF);
-        brk_push();
-        brk_set_handler(brk_handler);
     }
     void end()
     {
@@ -152,6 +150,14 @@ struct BoxScope {
         attrinverse = inverse;
         tfunc(K_ROFF);
     }
+};
+
+// The password box's colours and break context; the context is pushed
+// after the colours are set.
+struct BoxScope {
+    BoxColours colours;
+    BrkContext ctx;
+    BoxScope() { brk_set_handler(brk_handler); }
 };
 
 void box_line(int i)
@@ -316,14 +322,14 @@ int inputline(char* buffer, int length)
 {
     if (length < 0)
         length = 0;
-    brk_push();
+    BrkContext ctx;
     brk_set_handler(brk_handler);
     int blanks = ps.blanks;
     ps.blanks = ps.number = 0;
     int count = 0;
     if (RemoteDialogs* remote = remote_dialogs()) {
         count = remote->line(buffer, length);
-        brk_pop();
+        ctx.pop();
         return count;
     }
     tfunc(K_CRON);
@@ -336,7 +342,7 @@ int inputline(char* buffer, int length)
     tfunc(K_LF);
     tfunc(K_COFF);
     std::fflush(stdout);
-    brk_pop();
+    ctx.pop();
     return count;
 }
 
@@ -431,13 +437,13 @@ void pwdbox(const char* prompt, char* buffer, int row, int col, int* tries)
         brk_mark();
         pwdboxoff();
         buffer[0] = '\0';
-        scope.end();
+        scope.colours.end();
         ++*tries;
-        brk_pop();
+        scope.ctx.pop();
         return;
     }
-    scope.end();
-    brk_pop();
+    scope.colours.end();
+    scope.ctx.pop();
     if (ps.box.failed && first)
         errpopup("Cannot show the password box");
     ++*tries;
@@ -449,10 +455,7 @@ void pwdboxoff()
     b.failed = 0;
     if (!b.block)
         return;
-    {
-        BrkCritical restoring;
-        winrestore(b.block);
-    }
+    brk_critical([&b] { winrestore(b.block); });
     b.block = nullptr;
     scrrelease();
     curs_pop();

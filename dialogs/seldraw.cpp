@@ -252,7 +252,7 @@ void sel_fmtcell(int r, int c, char* buffer, int* pos, int)
 
 void sel_drawpage()
 {
-    brk_push();
+    BrkContext ctx;
     scrhold();
     AttrPair kept{attrnormal, attrinverse};
     brk_set_handler(brk_handler);
@@ -264,7 +264,7 @@ void sel_drawpage()
     put_back(kept);
     tfunc(K_ROFF);
     scrrelease();
-    brk_pop();
+    ctx.pop();
 }
 
 void sel_drawcell(int r, int c, int highlight)
@@ -320,8 +320,7 @@ void sel_closewin()
 void sel_pageredraw()
 {
     sel.redraw = 0;
-    brk_push();
-    brk_catch(); // a break waits until the page is drawn
+    BrkCritical section; // a break waits until the page is drawn
     AttrPair kept = popup_pair();
     sel_drawpage();
     sel.hirow = sel.row;
@@ -330,7 +329,7 @@ void sel_pageredraw()
     update_markers();
     put_back(kept);
     tfunc(K_ROFF);
-    brk_pop();
+    section.pop();
 }
 
 void sel_cursormove()

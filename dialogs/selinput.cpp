@@ -520,7 +520,7 @@ void run_loop(HelpRun& h, bool resume)
 
 int HelpSel(int start)
 {
-    brk_push();
+    BrkContext ctx;
     scrhold();
     HelpRun h{1, 0, 0, nullptr, 0, start, false, false};
     sel.prevshown = sel.nextshown = 0;
@@ -547,7 +547,7 @@ int HelpSel(int start)
     scrrelease();
     if (!sel_has_prompt())
         tfunc(K_CRON);
-    brk_pop();
+    ctx.pop();
     return sel.count;
 }
 
@@ -595,7 +595,7 @@ void sel_invert()
 int sel_newname()
 {
     SelList* l = sel.list;
-    brk_push();
+    BrkContext ctx;
     brk_set_handler(brk_handler);
     sel.typedlen = 0;
     std::memset(sel.typed, 0, sizeof sel.typed);
@@ -619,6 +619,6 @@ int sel_newname()
             key = l->KeyFunc(l, key);
         result = newname_key(key);
     }
-    brk_pop();
+    ctx.pop();
     return result;
 }

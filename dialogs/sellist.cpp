@@ -490,10 +490,10 @@ int selclrsrch(SelList*, int key)
 
 int ShowSel(SelList* list, const char* dir, const char* pattern, SelFilter filter)
 {
-    brk_push();
+    BrkContext ctx;
     sel.list = list;
     if (!sel_init(dir, pattern)) {
-        brk_pop();
+        ctx.pop();
         return -1;
     }
     brk_set_handler(brk_handler);
@@ -510,7 +510,7 @@ int ShowSel(SelList* list, const char* dir, const char* pattern, SelFilter filte
             errnum = -1;
         clearwin(&sel.pmtgeom, 0);
         drop_pmtblock();
-        brk_pop();
+        ctx.pop();
         return outcome;
     }
     take_chosen();
@@ -519,7 +519,7 @@ int ShowSel(SelList* list, const char* dir, const char* pattern, SelFilter filte
     scrflush();
     std::fflush(stdout);
     drop_pmtblock();
-    brk_pop();
+    ctx.pop();
     return sel.count;
 }
 
@@ -529,14 +529,14 @@ int ListSel(SelList* list)
         sel.listslash = getyesno("QXLISTSLASH", 1);
     if (!sel.listslash)
         list->ListFlags |= SEL_RAW;
-    brk_push();
+    BrkContext ctx;
     list->ListFirst = 1;
     list->KeyFunc = selclrsrch;
     sel.sorted = 0;
     sel.list = list;
     int start = list->CurItem;
     if (!sel_init(nullptr, nullptr)) {
-        brk_pop();
+        ctx.pop();
         return 0;
     }
     if (list->NumNames > 1 && (list->ListFlags & SEL_SORT)) {
@@ -558,7 +558,7 @@ int ListSel(SelList* list)
     drop_pmtblock();
     scrflush();
     std::fflush(stdout);
-    brk_pop();
+    ctx.pop();
     return list->SelItems ? list->SelItems[0] : 0;
 }
 
@@ -569,7 +569,7 @@ int selpick(const char* const* strings, int current, int row, int col, int heigh
         w = imax(w, static_cast<int>(std::strlen(strings[count])));
     if (count == 0)
         return -1;
-    brk_push();
+    BrkContext ctx;
     unsigned short vflags = 0, hflags = 0;
     if (row < 1 || row > 23) {
         row = 0;
@@ -616,7 +616,7 @@ int selpick(const char* const* strings, int current, int row, int col, int heigh
     xfree(list.NameBuf);
     xfree(list.SelItems);
     xfree(list.resName);
-    brk_pop();
+    ctx.pop();
     return result;
 }
 

@@ -176,6 +176,7 @@ framerec* winframe(scrblock* block, framerec* frame, int flags)
         clearwin(frame, 0);
     wingoto(frame, 0, 0);
     scrrelease();
+    section.pop();
     return frame;
 }
 
@@ -203,6 +204,7 @@ void winrestore(scrblock* block)
     xfree(block->attrs);
     xfree(block);
     scrrelease();
+    section.pop();
 }
 
 void drawframe(const framerec* f, int attr)

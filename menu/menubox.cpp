@@ -24,10 +24,6 @@
 #include <ctime>
 #include <string>
 
-const int* extrakeys = nullptr;
-const char* boxhelpfile = nullptr;
-const char* boxhelptopic = nullptr;
-
 namespace {
 
 constexpr int SCREEN_ROWS = 24;
@@ -89,7 +85,7 @@ int first_usable(const menuentry* items, int count)
 
 bool is_extra(int key)
 {
-    for (const int* k = extrakeys; k && *k; ++k)
+    for (const int* k = mb.desc ? mb.desc->extrakeys : nullptr; k && *k; ++k)
         if (*k == key)
             return true;
     return false;
@@ -306,12 +302,8 @@ void end_box(int normal, int inverse)
 }
 
 // Shows the date and time on row 0 until a key comes.
-int clock_key()
+int poll_with_clock()
 {
-    struct CursorOff {
-        ~CursorOff() { tfunc(K_COFF); }
-    } off;
-    tfunc(K_CRON);
     for (;;) {
         int key = pollkey();
         if (key != 0)
@@ -330,6 +322,21 @@ int clock_key()
     }
 }
 
+int clock_key()
+{
+    tfunc(K_CRON);
+    int key;
+    try {
+        key = poll_with_clock();
+    } catch (...) {
+        // Not a destructor: turning the cursor off may deliver a held break.
+        tfunc(K_COFF);
+        throw;
+    }
+    tfunc(K_COFF);
+    return key;
+}
+
 } // namespace
 
 int menubox(menudesc* desc)
@@ -337,12 +344,11 @@ int menubox(menudesc* desc)
     int normal = attrnormal, inverse = attrinverse;
     mb = MenuBox{};
     mb.desc = desc;
-    mb.helpfile = boxhelpfile;
-    mb.helptopic = boxhelptopic;
-    boxhelpfile = boxhelptopic = nullptr;
+    mb.helpfile = desc->helpfile;
+    mb.helptopic = desc->helptopic;
     mb.helphook = help_is_path(mb.helpfile) ? showhelp : helpbyname;
     bool handler = brk_disposition().kind == BrkDisp::Handler;
-    brk_push();
+    BrkContext ctx;
     std::snprintf(mb.footer, sizeof mb.footer, "\\A%02x%s", colorscheme.MenuBorder | 8, "Enter Selection > ");
     scrhold();
     if (handler)
@@ -357,12 +363,11 @@ int menubox(menudesc* desc)
         result = -1;
     } catch (...) {
         end_box(normal, inverse);
-        brk_pop_quiet();
         throw;
     }
     end_box(normal, inverse);
     desc->curkey = result < 0 ? 0 : result;
-    brk_pop();
+    ctx.pop();
     return result;
 }
 
@@ -545,6 +550,4 @@ int waitexit()
 void menubox_reset_for_test()
 {
     mb = MenuBox{};
-    extrakeys = nullptr;
-    boxhelpfile = boxhelptopic = nullptr;
 }

@@ -19,13 +19,10 @@ struct menudesc {
     const char* tag;   // null: none
     int curkey;        // in: the item to highlight first; out: the choice, 0 after a break
     int flags;
+    const int* extrakeys;  // keys that also end the box, ended by 0; null when none
+    const char* helpfile;  // null or empty: no help
+    const char* helptopic; // null: none
 };
-
-// Keys that also end the box, ended by 0; null when none.
-extern const int* extrakeys;
-// The help file and topic of the next box, which clears them.
-extern const char* boxhelpfile;
-extern const char* boxhelptopic;
 
 // The typed-ahead test ends the box with a key by throwing this.
 struct MenuBoxJump {

@@ -303,7 +303,7 @@ int menu_run(const char* command, const char* itemtext, int c)
         show_loading(itemtext);
         tfunc(K_CRON);
         scrflush();
-        BrkDisp level = brk_disposition();
+        BrkSaved level; // the default disposition while the command runs
         brk_set(BrkDisp{});
         if (c == '#' && menus.menudepth == 0) {
             result = menu_exec_sh(line.c_str());
@@ -311,11 +311,9 @@ int menu_run(const char* command, const char* itemtext, int c)
             result = static_cast<int>(runcmd(line.data(), c == '@' ? "Press Enter to continue: " : nullptr));
             if (c == '#') {
                 delete_batch();
-                brk_set(level);
                 throw MenuLeave{};
             }
         }
-        brk_set(level);
     }
     revoff_flush();
     delete_batch();
@@ -369,7 +367,7 @@ int menu_askname(char* out)
     out[0] = '\0';
     const char* menudir = getsetting("QXMENU");
     bool set = menudir && *menudir;
-    brk_push();
+    BrkContext ctx;
     brk_set_handler(brk_handler);
     try {
         screen_header("", "R U N   A   U S E R   M E N U");
@@ -381,10 +379,10 @@ int menu_askname(char* out)
     } catch (const BreakJump&) {
         brk_mark();
         out[0] = '\0';
-        brk_pop();
+        ctx.pop();
         return 0;
     }
-    brk_pop();
+    ctx.pop();
     return 1;
 }
 
@@ -392,7 +390,7 @@ int menu_askname(char* out)
 int menu_setfile()
 {
     screen_header("", "S E T / C H A N G E   F I L E N A M E");
-    brk_push();
+    BrkContext ctx;
     brk_set_handler(brk_handler);
     int result = 0;
     try {
@@ -410,10 +408,10 @@ int menu_setfile()
         }
     } catch (const BreakJump&) {
         brk_mark();
-        brk_pop();
+        ctx.pop();
         return 0;
     }
-    brk_pop();
+    ctx.pop();
     return result;
 }
 

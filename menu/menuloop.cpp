@@ -90,7 +90,11 @@ void start_up(int argc, char** argv)
     static char outbuf[4096];
     std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
     brk_enable();
-    brk_push();
+}
+
+// The runner's own break level, under every context of the run.
+void arm_top_level()
+{
     menus.frommenu = env_find("From_Menu") != nullptr;
     topsigint = menus.frommenu ? BrkDisp{BrkDisp::Handler, level_handler} : BrkDisp{BrkDisp::Ignore, nullptr};
     brk_set(topsigint);
@@ -124,6 +128,8 @@ void menu_sigint(int) { throw MenuLeave{}; }
 int dalvo_main(int argc, char** argv)
 {
     start_up(argc, argv);
+    BrkContext top; // the run ends through endprog, never by leaving this frame
+    arm_top_level();
     for (;;) {
         try {
             run_level();
@@ -160,20 +166,19 @@ int menu_choose()
     menureq.count = count;
     menureq.curkey = menus.lastkeys[menus.menudepth];
     menureq.flags = 8;
-    extrakeys = LTAB_ONLY;
-    boxhelpfile = menuhelp;
+    menureq.extrakeys = LTAB_ONLY;
+    menureq.helpfile = menuhelp;
     BrkDisp level = brk_disposition();
-    brk_push();
+    BrkContext ctx;
     if (level.kind == BrkDisp::Handler)
         brk_set_handler(brk_handler);
     int result;
     try {
         result = menubox(&menureq);
     } catch (const BreakJump&) {
-        brk_pop_quiet();
         menu_sigint(SIGINT);
     }
-    brk_pop();
+    ctx.pop();
     if (result < 256)
         menus.lastkeys[menus.menudepth] = static_cast<unsigned char>(result);
     return result;

@@ -154,6 +154,7 @@ void call_header()
         throw;
     }
     pj.inheader = 0;
+    hold.pop();
 }
 
 void run_postprint(const char* cmdline, long* code)
@@ -381,6 +382,7 @@ void prtNewPage()
     r->line = 0;
     r->col = 0;
     ++r->page;
+    ctx.pop();
 }
 
 int prtHeader(const char* title)
@@ -517,8 +519,7 @@ int prtNotReady()
     std::snprintf(text, sizeof text, "%s\n\n%s", "        \\r Printer not ready \\r",
                   "Do you wish to cancel the printing?");
     static const int keys[] = {'Y', 'N', 0};
-    msgstyle = WIN_ERROR;
-    int key = msgbox(text, -1, -1, keys, "Press \\{Y} or \\{N} ", nullptr);
+    int key = msgbox(text, -1, -1, keys, "Press \\{Y} or \\{N} ", nullptr, WIN_ERROR);
     if (upcase(key) == 'Y') {
         prtCancel = 1;
         return 1;
@@ -559,6 +560,7 @@ void prtPostPrint(const char* path)
     console_prog();
     tfunc(K_COFF);
     scrredraw();
+    hold.pop();
 }
 
 int prtIsDevice(const char* name)

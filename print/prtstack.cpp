@@ -102,10 +102,10 @@ void prtSetup()
     prtPush();
 }
 
-void prtSet(int slot, int level, const char* text)
+namespace {
+
+void set_slot(int slot, int level, const char* text)
 {
-    prtSetup();
-    BrkCritical hold;
     prtSlot& s = prtCur->slots[slot];
     if (s.level > level)
         return;
@@ -128,12 +128,8 @@ void prtSet(int slot, int level, const char* text)
     s.text = text ? text : "";
 }
 
-int prtSelect(const char* name, int level)
+int select_printer(const char* name, int level)
 {
-    prtSetup();
-    if (!name || !name[0] || level < prtCur->slots[SLOT_PRINTER].level)
-        return 1;
-    BrkCritical hold;
     std::string wanted = name;
     prtEntry e;
     if (prtFind(wanted.c_str(), &e) != 0) {
@@ -161,6 +157,22 @@ int prtSelect(const char* name, int level)
     if (!blank_text(extra.c_str()))
         prtSet(SLOT_EXTRA, level, extra.c_str());
     return 0;
+}
+
+} // namespace
+
+void prtSet(int slot, int level, const char* text)
+{
+    prtSetup();
+    brk_critical([=] { set_slot(slot, level, text); });
+}
+
+int prtSelect(const char* name, int level)
+{
+    prtSetup();
+    if (!name || !name[0] || level < prtCur->slots[SLOT_PRINTER].level)
+        return 1;
+    return brk_critical([=] { return select_printer(name, level); });
 }
 
 void prtSelectRec(const char* field16)
@@ -207,9 +219,10 @@ void prtSplit(const char* value, prtEntry* out)
     *out = prtEntry{fields[0], fields[1], dest[0] ? dest : ">prn", fields[3]};
 }
 
-int prtResolve(prtRec* rec)
+namespace {
+
+int resolve(prtRec* rec)
 {
-    BrkCritical hold;
     prtSlot* s = rec->slots;
     int local = switch_level(s[SLOT_LOCAL]);
     int screen = switch_level(s[SLOT_SCREEN]);
@@ -298,6 +311,13 @@ int prtResolve(prtRec* rec)
     return 0;
 }
 
+} // namespace
+
+int prtResolve(prtRec* rec)
+{
+    return brk_critical([rec] { return resolve(rec); });
+}
+
 void prtPush()
 {
     prtSetup();
@@ -310,6 +330,7 @@ void prtPush()
     ps.stack.push_back(std::move(copy));
     prtstackPtr = static_cast<int>(ps.stack.size()) - 1;
     prtCur = ps.stack.back().get();
+    hold.pop();
 }
 
 void prtPop()
@@ -335,6 +356,7 @@ void prtPop()
         prtLoadCodes(prtCur->dict, 1, prtCodes);
     else if (prtCur->stream)
         prtDropCodes();
+    hold.pop();
 }
 
 void prtGrow()

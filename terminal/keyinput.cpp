@@ -180,10 +180,16 @@ void wait_for_keys(std::initializer_list<int> keys, int (*read)())
 int getkey_cursor()
 {
     tfunc(K_CRON);
-    struct Off {
-        ~Off() { tfunc(K_COFF); }
-    } off;
-    return getkey();
+    int key;
+    try {
+        key = getkey();
+    } catch (...) {
+        // Not a destructor: turning the cursor off may deliver a held break.
+        tfunc(K_COFF);
+        throw;
+    }
+    tfunc(K_COFF);
+    return key;
 }
 
 int getkey_keepname()

@@ -90,11 +90,8 @@ int load_from(FILE* f)
     return rc;
 }
 
-} // namespace
-
-int loadkeys(const char* name)
+int load_named(const char* name)
 {
-    BrkCritical held;
     int len = std::snprintf(errfile, sizeof errfile, "%s/zr/lib/%s.key", progdir(), name);
     if (len < 0 || static_cast<size_t>(len) >= sizeof errfile) {
         // A cut path could name another file.
@@ -107,6 +104,13 @@ int loadkeys(const char* name)
     int rc = load_from(f);
     xfclose(f);
     return rc;
+}
+
+} // namespace
+
+int loadkeys(const char* name)
+{
+    return brk_critical([name] { return load_named(name); });
 }
 
 void keymap_reset_for_test()

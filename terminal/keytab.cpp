@@ -181,6 +181,7 @@ int act_coff(int i)
         if (scrimage.scrlive)
             scrrefresh();
         ts.in_coff = false;
+        section.pop();
     }
     return i;
 }

@@ -175,6 +175,7 @@ void scrrefresh()
     con_flush();
     s.scrlive = live;
     s.holdlevel = hold;
+    section.pop();
 }
 
 void scrredraw()
@@ -303,6 +304,7 @@ void scrrestore(const unsigned char* buffer, int n, int row, int col)
     scrhold();
     scrpush(buffer, buffer + n, n, row, col);
     scrrelease();
+    section.pop();
 }
 
 void scrimage_reset_for_test()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -59,8 +60,76 @@ TEST_F(Break, CriticalSectionDeliversAtItsEnd)
         brk_raise();
         EXPECT_EQ(trace, "") << "only marked inside";
         EXPECT_TRUE(brk_top_interrupted());
+        section.pop();
+        EXPECT_EQ(trace, "delivered");
+        EXPECT_EQ(brk_depth(), 0);
+        section.pop();
     }
-    EXPECT_EQ(trace, "delivered");
+    EXPECT_EQ(trace, "delivered") << "popped once, delivered once";
+    EXPECT_EQ(brk_depth(), 0);
+    brk_set_handler([] { trace += "delivered"; }); // one-shot: set again
+    EXPECT_EQ(brk_critical([] {
+                  brk_raise();
+                  return trace;
+              }),
+              "delivered")
+        << "the work's result is taken before the delivery";
+    EXPECT_EQ(trace, "delivereddelivered");
+}
+
+static_assert(std::is_nothrow_destructible_v<BrkContext>);
+static_assert(std::is_nothrow_destructible_v<BrkCritical>);
+
+TEST_F(Break, DestructorNeverDelivers)
+{
+    brk_set_handler(throwing_handler);
+    {
+        BrkCritical section;
+        brk_raise();
+    }
+    EXPECT_EQ(trace, "") << "a section not ended by pop() only pops";
+    EXPECT_EQ(brk_depth(), 0);
+    EXPECT_EQ(brk_disposition(), (BrkDisp{BrkDisp::Handler, throwing_handler}));
+}
+
+// A break delivered by pop() that unwinds the frame is not delivered again,
+// nor is the context popped twice, when the guard goes.
+TEST_F(Break, DeliveryThatThrowsLeavesTheStackRight)
+{
+    {
+        BrkContext outer;
+        brk_set_handler(throwing_handler);
+        try {
+            BrkCritical section;
+            brk_raise();
+            section.pop();
+            ADD_FAILURE() << "the handler unwinds";
+        } catch (const BreakJump&) {
+        }
+        EXPECT_EQ(trace, "h");
+        EXPECT_EQ(brk_depth(), 1);
+    }
+    EXPECT_EQ(brk_depth(), 0);
+}
+
+// A guard's destructor run while another exception unwinds (as a clean-up
+// object's would) neither delivers nor ends the program.
+TEST_F(Break, SectionInsideAnUnwindingDestructorOnlyPops)
+{
+    struct CleanUp {
+        ~CleanUp()
+        {
+            BrkCritical section;
+            brk_raise();
+        }
+    };
+    brk_set_handler(throwing_handler);
+    try {
+        CleanUp c;
+        throw 7;
+    } catch (int) {
+    }
+    EXPECT_EQ(trace, "");
     EXPECT_EQ(brk_depth(), 0);
 }
 
@@ -124,6 +193,28 @@ TEST_F(Break, SaveAndRestore)
     EXPECT_EQ(brk_disposition().handler, throwing_handler);
 }
 
+TEST_F(Break, SavedDispositionComesBackOnEveryExit)
+{
+    const BrkDisp handler{BrkDisp::Handler, throwing_handler};
+    for (bool thrown : {false, true}) {
+        brk_set(handler);
+        try {
+            BrkSaved level;
+            EXPECT_TRUE(level.was_set());
+            EXPECT_EQ(level.saved(), handler);
+            EXPECT_EQ(brk_disposition().kind, BrkDisp::Ignore);
+            brk_set(BrkDisp{});
+            if (thrown)
+                throw 1;
+        } catch (int) {
+        }
+        EXPECT_EQ(brk_disposition(), handler) << thrown;
+    }
+    brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
+    BrkSaved none;
+    EXPECT_FALSE(none.was_set());
+}
+
 TEST_F(Break, SectionLeftByAnExceptionPopsWithoutDelivering)
 {
     brk_set_handler([] { trace += "delivered"; });
@@ -135,6 +226,16 @@ TEST_F(Break, SectionLeftByAnExceptionPopsWithoutDelivering)
     }
     EXPECT_EQ(trace, "");
     EXPECT_EQ(brk_depth(), 0);
+    try {
+        brk_critical([] {
+            brk_raise();
+            throw 43;
+        });
+    } catch (int) {
+    }
+    EXPECT_EQ(trace, "");
+    EXPECT_EQ(brk_depth(), 0);
+    EXPECT_EQ(brk_disposition().kind, BrkDisp::Handler);
 }
 
 } // namespace

@@ -22,7 +22,6 @@ protected:
         keyinput_reset_for_test();
         keystr_reset_for_test();
         prompt_reset_for_test();
-        msgstyle = -1;
         saved = display;
         display.nobox = 0;
         display.shadowcols = display.shadowrows = 0;
@@ -39,7 +38,6 @@ protected:
     void TearDown() override
     {
         display = saved;
-        msgstyle = -1;
         keystr_reset_for_test();
         ScreenTest::TearDown();
     }
@@ -198,13 +196,11 @@ TEST_F(Boxes, AnswerMapApplies)
     EXPECT_EQ(msgbox("Sure?", -1, -1, keys, nullptr, nullptr), 'S');
 }
 
-TEST_F(Boxes, StyleIsOneShot)
+TEST_F(Boxes, StyleAppliesToItsCallAlone)
 {
-    msgstyle = WIN_ERROR;
-    msgboxrec* rec = msgboxon("E", 1, 1, nullptr, nullptr);
+    msgboxrec* rec = msgboxon("E", 1, 1, nullptr, nullptr, WIN_ERROR);
     EXPECT_EQ(attr_at(1, 1), 0x4F) << "border";
     EXPECT_EQ(attr_at(2, 3), 0x4F) << "text";
-    EXPECT_EQ(msgstyle, -1);
     EXPECT_EQ(attrnormal, 7) << "the working pair is put back";
     msgboxrec* next = msgboxon("P", 10, 10, nullptr, nullptr);
     EXPECT_EQ(attr_at(10, 10), 0x1F);
@@ -216,7 +212,6 @@ TEST_F(Boxes, StyleIsOneShot)
     keystr_parse("[ENTR][ENTR]", -1);
     EXPECT_EQ(errpopup("failed"), 13);
     EXPECT_EQ(msgpopup("note"), 13);
-    EXPECT_EQ(msgstyle, -1);
 }
 
 TEST_F(Boxes, KeepsErrnoCursorAndShadow)

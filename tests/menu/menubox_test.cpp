@@ -382,11 +382,11 @@ TEST_F(MenuBoxTest, EnterConfirmsWithQxme)
 TEST_F(MenuBoxTest, ExtraKeysEndTheBox)
 {
     const int keys[] = {K_LTAB, 0};
-    extrakeys = keys;
     menudesc d = make({{'a', "Alpha"}});
+    d.extrakeys = keys;
     EXPECT_EQ(run(d, "[LTAB]"), K_LTAB);
     EXPECT_EQ(d.curkey, K_LTAB);
-    extrakeys = nullptr;
+    d.extrakeys = nullptr;
     EXPECT_EQ(run(d, "[LTAB]a"), 'A') << "not an extra key now";
 }
 
@@ -457,34 +457,52 @@ TEST_F(MenuBoxTest, BreakEndsTheBoxUnderAHandler)
     EXPECT_EQ(brk_depth(), depth);
 }
 
+TEST_F(MenuBoxTest, KeysRunningOutLeaveTheBreakStackAsItWas)
+{
+    static int outer;
+    outer = 0;
+    brk_set_handler([] { ++outer; });
+    int depth = brk_depth();
+    menudesc d = make({{'a', "Alpha"}});
+    d.flags = MBOX_SAVE;
+    EXPECT_THROW(run(d, "[DBUG]"), NoMoreKeys);
+    EXPECT_EQ(brk_depth(), depth);
+    EXPECT_EQ(brk_disposition().kind, BrkDisp::Handler) << "the disposition in force before the box";
+    EXPECT_EQ(outer, 0);
+    EXPECT_EQ(attrnormal, 7);
+    EXPECT_EQ(scrimage.holdlevel, 0);
+    EXPECT_TRUE(screen_blank()) << "the box took itself down";
+}
+
 TEST_F(MenuBoxTest, HelpLine)
 {
     TempDir dir;
     std::string help = dir.write("menu.hlp", "##other\nText\n");
     menudesc d = make({{'a', "Alpha"}});
-    boxhelpfile = help.c_str();
-    boxhelptopic = "zz";
+    d.helpfile = help.c_str();
+    d.helptopic = "zz";
     set_debug_hook(snapshot);
     // No section for either topic: both calls show nothing, so the box says so.
     run(d, "[HOME][HELP][DBUG][ENTR]x");
-    EXPECT_EQ(boxhelpfile, nullptr) << "taken by the box";
-    EXPECT_EQ(boxhelptopic, nullptr);
+    EXPECT_EQ(d.helpfile, help.c_str()) << "the box only reads the request";
+    EXPECT_STREQ(d.helptopic, "zz");
     bool told = false;
     for (const std::string& row : seen)
         told = told || row.find("No help available.") != std::string::npos;
     EXPECT_TRUE(told);
 
-    boxhelpfile = help.c_str();
+    d.helptopic = nullptr;
     run(d, (std::string(DRAWN) + "x").c_str());
     EXPECT_EQ(seen[12].substr(28), "│" + sp(6) + "X - Exit " + sp(6) + "│");
     EXPECT_NE(seen[13].find(" - Help"), std::string::npos);
 
     std::string missing = dir.file("missing.hlp");
-    boxhelpfile = missing.c_str();
+    d.helpfile = missing.c_str();
     run(d, (std::string(DRAWN) + "x").c_str());
     EXPECT_EQ(seen[12].substr(28), "│" + sp(6) + "X - Exit " + sp(6) + "│");
     EXPECT_EQ(seen[13].substr(28), "│" + sp(21) + "│") << "no help line";
 
+    d.helpfile = nullptr;
     run(d, (std::string(DRAWN) + "[HELP]a").c_str());
     EXPECT_EQ(keystr_count(), 0) << "HELP without a help file does nothing";
 }
