@@ -203,7 +203,7 @@ int client_popup(const scrblock* block, int flags, int open)
 // The error report opens and closes its whole-screen popup with the same call.
 void client_popup(int row, int col, int width, int height)
 {
-    scrblock block = {row, col, width, height, nullptr, nullptr};
+    scrblock block = {row, col, width, height, {}, {}};
     sm.errpopup = !sm.errpopup;
     client_popup(&block, 0, sm.errpopup);
 }

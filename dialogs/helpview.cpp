@@ -26,13 +26,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int LINE_MAX = 512;   // pieces of 511 characters
 constexpr int HEADER_SCAN = 80; // what the header search looks at first
 constexpr int KW_LEN = 15;
-constexpr int KW_GROW = 16;
 constexpr int FOOTER_ROW = 22;
 constexpr int LASTPAGE_COL = 67;
 
@@ -54,10 +54,10 @@ struct HelpKw {
 
 struct HelpState {
     FILE* helpfile;
-    long* helplines;
+    std::vector<long> helplines; // of the section; -1 marks an anchor line
     int helpnlines, helptop, helphoff, helprows, helpcols, helpwidest;
-    HelpKw* helpkws;
-    int nkws, kwcap;
+    std::vector<HelpKw> helpkws;
+    std::vector<char> kwnames; // NameBuf of the keyword list
     SelList helpsellist;
     bool sellist_made;
     scrblock* helpblock;
@@ -68,6 +68,8 @@ struct HelpState {
 };
 
 HelpState hs;
+
+int kw_count() { return static_cast<int>(hs.helpkws.size()); }
 
 enum class LineKind { Header, Comment, Anchor, Text };
 
@@ -271,12 +273,10 @@ void close_file()
 
 void free_search()
 {
-    xfree(hs.helpkws);
-    hs.helpkws = nullptr;
-    hs.nkws = hs.kwcap = 0;
+    hs.helpkws.clear();
+    hs.kwnames.clear();
     SelList& l = hs.helpsellist;
     xfree(l.resName);
-    xfree(l.NameBuf);
     xfree(l.SelItems);
     l = SelList{};
     hs.sellist_made = false;
@@ -385,7 +385,7 @@ int helpload(const char* path, const char* topic)
         close_file();
         return -1;
     }
-    hs.helplines = static_cast<long*>(xcalloc(count, sizeof(long)));
+    hs.helplines.assign(static_cast<size_t>(count), 0);
     hs.helpnlines = count;
     helpindex(hs.helpfile, pos);
     curs_push();
@@ -548,16 +548,11 @@ void helpanchor(const char* words, int line)
         if (len < 2)
             continue;
         bool known = false;
-        for (int k = 0; k < hs.nkws && !known; ++k)
+        for (int k = 0; k < kw_count() && !known; ++k)
             known = ustrcmp(hs.helpkws[k].word, word) == 0;
         if (known)
             continue;
-        if (hs.nkws == hs.kwcap) {
-            hs.kwcap += KW_GROW;
-            hs.helpkws = static_cast<HelpKw*>(xrealloc(hs.helpkws, hs.kwcap * sizeof(HelpKw)));
-            std::memset(hs.helpkws + hs.nkws, 0, KW_GROW * sizeof(HelpKw));
-        }
-        HelpKw& kw = hs.helpkws[hs.nkws++];
+        HelpKw& kw = hs.helpkws.emplace_back();
         kw.line = line;
         std::memcpy(kw.word, word, sizeof word);
     }
@@ -585,7 +580,7 @@ void help_footer()
 {
     scrhold();
     bool arrows = !page_ends_in_view() || (!hs.fullscreen && hs.helpwidest > hs.helpcols);
-    const char* text = hs.nkws > 0 ? (arrows ? FOOT_KW : FOOT_KW_NOARROWS)
+    const char* text = kw_count() > 0 ? (arrows ? FOOT_KW : FOOT_KW_NOARROWS)
                                    : (arrows ? FOOT_PLAIN : FOOT_PLAIN_NOARROWS);
     bool last = next_page_top() < 0;
     if (hs.fullscreen) {
@@ -647,7 +642,7 @@ void helppgscroll(int dir)
 
 void helpsearch()
 {
-    if (hs.nkws == 0)
+    if (kw_count() == 0)
         return;
     if (!hs.sellist_made)
         helpselinit();
@@ -655,7 +650,7 @@ void helpsearch()
     int n = ShowSel(&l, nullptr, nullptr, nullptr);
     if (n < 0 || !l.resName || !l.resName[0])
         return;
-    for (int k = 0; k < hs.nkws; ++k)
+    for (int k = 0; k < kw_count(); ++k)
         if (ustrcmp(hs.helpkws[k].word, l.resName) == 0) {
             hs.helptop = hs.helpkws[k].line;
             return;
@@ -683,9 +678,10 @@ void helpselinit()
     l.ListFirst = 1;
     l.ListFlags = SEL_RESTORE | SEL_SORT | SEL_KEEPLEFT | SEL_VCENTRE;
     l.NameLen = KW_LEN;
-    l.NumNames = hs.nkws;
-    l.NameBuf = static_cast<char*>(xmalloc(static_cast<size_t>(hs.nkws) * KW_LEN));
-    for (int k = 0; k < hs.nkws; ++k)
+    l.NumNames = kw_count();
+    hs.kwnames.assign(static_cast<size_t>(kw_count()) * KW_LEN + 1, '\0');
+    l.NameBuf = hs.kwnames.data();
+    for (int k = 0; k < kw_count(); ++k)
         padcopy(hs.helpkws[k].word, l.NameBuf + k * KW_LEN, KW_LEN);
     hs.sellist_made = true;
 }
@@ -737,8 +733,7 @@ int helpkey(int key)
 int helpclose()
 {
     close_file();
-    xfree(hs.helplines);
-    hs.helplines = nullptr;
+    hs.helplines.clear();
     hs.helpnlines = 0;
     // The window was saved after the footer rows changed: it goes back first.
     winrestore(hs.helpblock);
@@ -753,12 +748,12 @@ int helpclose()
 HelpViewInfo helpview_info()
 {
     return HelpViewInfo{hs.helpnlines, hs.helptop,    hs.helphoff, hs.helprows,         hs.helpcols,
-                        hs.helpwidest, hs.fullscreen, hs.nkws,     hs.helpfile != nullptr};
+                        hs.helpwidest, hs.fullscreen, kw_count(), hs.helpfile != nullptr};
 }
 
 int helpview_keyword(int i, const char** word)
 {
-    if (i < 0 || i >= hs.nkws)
+    if (i < 0 || i >= kw_count())
         return -1;
     *word = hs.helpkws[i].word;
     return hs.helpkws[i].line;

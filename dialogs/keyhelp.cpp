@@ -1,13 +1,14 @@
 #include "dialogs/keyhelp.h"
 
 #include "base/brkctx.h"
-#include "base/xmem.h"
 #include "terminal/keyinput.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
 #include "dialogs/window.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -64,12 +65,12 @@ constexpr int G_HLINE = 0, G_LEFT_TEE = 4, G_RIGHT_TEE = 6;
 
 struct KeyHelp {
     bool showing;
-    char* override_name[KEYFN_ROWS];
+    std::optional<std::string> override_name[KEYFN_ROWS];
 };
 
 KeyHelp kh;
 
-const char* shown_name(int i) { return kh.override_name[i] ? kh.override_name[i] : keyfns[i].display; }
+const char* shown_name(int i) { return kh.override_name[i] ? kh.override_name[i]->c_str() : keyfns[i].display; }
 
 void put_line(const framerec* f, const char* name, const char* keys, int row, int col)
 {
@@ -153,17 +154,15 @@ int keyfn_setname(int value, const char* name)
     if (i == KEYFN_ROWS)
         return KEYFN_ROWS;
     BrkCritical held;
-    xfree(kh.override_name[i]);
-    kh.override_name[i] = name ? xstrdup(name) : nullptr;
+    if (name)
+        kh.override_name[i] = name;
+    else
+        kh.override_name[i].reset();
     held.pop();
     return i;
 }
 
 void keyhelp_reset_for_test()
 {
-    for (char*& name : kh.override_name) {
-        xfree(name);
-        name = nullptr;
-    }
     kh = KeyHelp{};
 }

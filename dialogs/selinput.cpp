@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -569,7 +570,7 @@ void sel_invert()
 {
     SelList* l = sel.list;
     int n = l->NumNames;
-    short* kept = static_cast<short*>(xcalloc(static_cast<size_t>(n) + 1, sizeof(short)));
+    std::vector<short> kept(static_cast<size_t>(n) + 1);
     int m = 0;
     for (; m < n && l->SelItems[m] != 0; ++m) {
         short v = l->SelItems[m];
@@ -589,7 +590,6 @@ void sel_invert()
     for (int i = out; i < n; ++i)
         l->SelItems[i] = 0;
     sel.count = n - sel.count;
-    xfree(kept);
 }
 
 int sel_newname()

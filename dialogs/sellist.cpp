@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 SelState sel = {};
 
@@ -68,13 +69,10 @@ void drop_pmtblock()
 {
     if (!sel.pmtblock)
         return;
-    if (sel.list->ListFlags & SEL_RESTORE) {
+    if (sel.list->ListFlags & SEL_RESTORE)
         winrestore(sel.pmtblock);
-    } else {
-        xfree(sel.pmtblock->chars);
-        xfree(sel.pmtblock->attrs);
-        xfree(sel.pmtblock);
-    }
+    else
+        windrop(sel.pmtblock);
     sel.pmtblock = nullptr;
 }
 
@@ -601,7 +599,8 @@ int selpick(const char* const* strings, int current, int row, int col, int heigh
     list.Col = col;
     list.Width = width;
     list.Height = height;
-    list.NameBuf = static_cast<char*>(xmalloc(static_cast<size_t>(count) * w));
+    std::vector<char> names(static_cast<size_t>(count) * w);
+    list.NameBuf = names.data();
     for (int i = 0; i < count; ++i)
         padcopy(strings[i], list.NameBuf + static_cast<size_t>(i) * w, w);
     list.NumNames = count;
@@ -613,7 +612,6 @@ int selpick(const char* const* strings, int current, int row, int col, int heigh
     list.CurItem = current >= 0 && current < count ? current : 0;
     list.KeyFunc = selclrsrch;
     int result = ListSel(&list) - 1;
-    xfree(list.NameBuf);
     xfree(list.SelItems);
     xfree(list.resName);
     ctx.pop();

@@ -1,7 +1,6 @@
 #include "dialogs/window.h"
 
 #include "base/brkctx.h"
-#include "base/xmem.h"
 #include "dialogs/remote.h"
 #include "terminal/colors.h"
 #include "terminal/keytab.h"
@@ -11,6 +10,7 @@
 #include "terminal/termstate.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -124,10 +124,10 @@ void copy_rows(scrblock* b, bool save)
         size_t off = static_cast<size_t>(i) * b->width + run.skip;
         int col = b->col + run.skip;
         if (save) {
-            std::memcpy(b->chars + off, scrimage.chars + row * 80 + col, run.m);
-            std::memcpy(b->attrs + off, scrimage.attrs + row * 80 + col, run.m);
+            std::memcpy(b->chars.data() + off, scrimage.chars + row * 80 + col, run.m);
+            std::memcpy(b->attrs.data() + off, scrimage.attrs + row * 80 + col, run.m);
         } else {
-            scrpush(b->chars + off, b->attrs + off, run.m, row, col);
+            scrpush(b->chars.data() + off, b->attrs.data() + off, run.m, row, col);
         }
     }
 }
@@ -144,23 +144,23 @@ void shadow_band(int row, int col, int width)
 
 scrblock* winsave(int row, int col, int width, int height)
 {
-    scrblock* b = static_cast<scrblock*>(xcalloc(1, sizeof(scrblock)));
+    auto b = std::make_unique<scrblock>();
     b->row = row;
     b->col = col;
     b->width = width > 0 ? width : 0;
     b->height = height > 0 ? height : 0;
     size_t cells = static_cast<size_t>(b->width) * b->height;
-    b->chars = static_cast<unsigned char*>(xcalloc(cells ? cells : 1, 1));
-    b->attrs = static_cast<unsigned char*>(xcalloc(cells ? cells : 1, 1));
+    b->chars.resize(cells);
+    b->attrs.resize(cells);
     if (scr_ready())
-        copy_rows(b, true);
-    return b;
+        copy_rows(b.get(), true);
+    return b.release();
 }
 
 framerec* winframe(scrblock* block, framerec* frame, int flags)
 {
     if (!frame)
-        frame = static_cast<framerec*>(xcalloc(1, sizeof(framerec)));
+        frame = new framerec{};
     int roomw = (flags & WIN_SHADOW) ? display.shadowcols : 0;
     int roomh = (flags & WIN_SHADOW) ? display.shadowrows : 0;
     int attr = class_attr(flags);
@@ -200,12 +200,12 @@ void winrestore(scrblock* block)
     if (RemoteDialogs* remote = remote_dialogs())
         remote->popup(block, 0, false);
     copy_rows(block, false);
-    xfree(block->chars);
-    xfree(block->attrs);
-    xfree(block);
+    windrop(block);
     scrrelease();
     section.pop();
 }
+
+void windrop(scrblock* block) { delete block; }
 
 void drawframe(const framerec* f, int attr)
 {

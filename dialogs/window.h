@@ -4,13 +4,14 @@
 // Rectangles may reach past the 80 x 24 screen: only the cells on the
 // screen are saved, drawn and restored.
 #pragma once
+#include <vector>
 
 // The rectangle under a window (shadow room included) and its saved cells,
 // width x height bytes of characters and as many of attributes, row after row.
 struct scrblock {
     int row, col, width, height;
-    unsigned char* chars;
-    unsigned char* attrs;
+    std::vector<unsigned char> chars;
+    std::vector<unsigned char> attrs;
 };
 
 // Frame flags.
@@ -27,12 +28,15 @@ struct framerec {
     int flags;
 };
 
+// The block belongs to the caller until winrestore or windrop.
 scrblock* winsave(int row, int col, int width, int height);
-// A null frame is allocated (xcalloc) and then belongs to the caller.
+// A null frame is allocated (new) and then belongs to the caller.
 framerec* winframe(scrblock* block, framerec* frame, int flags);
 void winshadow(const scrblock* block);
 // Puts the saved cells back and frees the block; a null block does nothing.
 void winrestore(scrblock* block);
+// Frees the block without putting anything back.
+void windrop(scrblock* block);
 
 void drawframe(const framerec* frame, int attr); // attr 0: attrnormal
 void clearwin(const framerec* frame, int inset);

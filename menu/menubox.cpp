@@ -5,7 +5,6 @@
 #include "base/errreport.h"
 #include "base/qxprog.h"
 #include "base/strutil.h"
-#include "base/xmem.h"
 #include "terminal/brkhandler.h"
 #include "terminal/colors.h"
 #include "dialogs/helpview.h"
@@ -45,7 +44,8 @@ struct MenuBox {
     int row, col, height, width; // the rectangle, shadow room included
     scrblock* block;             // the saved screen under the box
     scrblock room;               // the rectangle when nothing is saved
-    framerec* frame;
+    framerec* frame;             // &window while the box is drawn
+    framerec window;
     char footer[40];
     int sent; // the menu went to the client
     int exitpending;
@@ -242,8 +242,8 @@ int console_box(const menudesc* d, int n, const Columns& c)
     if (d->flags & MBOX_SAVE)
         b = mb.block = winsave(mb.row, mb.col, mb.width, mb.height);
     else
-        mb.room = scrblock{mb.row, mb.col, mb.width, mb.height, nullptr, nullptr};
-    mb.frame = winframe(b, nullptr, WIN_SHADOW | (display.nobox ? 0 : WIN_BORDER));
+        mb.room = scrblock{mb.row, mb.col, mb.width, mb.height, {}, {}};
+    mb.frame = winframe(b, &mb.window, WIN_SHADOW | (display.nobox ? 0 : WIN_BORDER));
     winshadow(b);
     if (d->title)
         wincenter(mb.frame, d->title, 0);
@@ -293,7 +293,6 @@ void end_box(int normal, int inverse)
     } else if (RemoteDialogs* remote = remote_dialogs(); remote && mb.sent) {
         remote->menu_end();
     }
-    xfree(mb.frame);
     mb.frame = nullptr;
     attrnormal = normal;
     attrinverse = inverse;

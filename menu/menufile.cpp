@@ -7,7 +7,6 @@
 #include "base/settings.h"
 #include "base/strutil.h"
 #include "base/xfile.h"
-#include "base/xmem.h"
 #include "menu/menucmd.h"
 #include "terminal/keyinput.h"
 #include "terminal/keytab.h"
@@ -18,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 char _menubuf[MENU_BLOCK];
 MenuDescs menudescs;
@@ -34,6 +34,7 @@ constexpr int PW_TRIES = 3;
 struct MenuFile {
     char title[MENU_TEXTLEN + 1];
     char tag[MENU_TAGLEN + 1];
+    std::string helpname; // what menuhelp points at
 };
 
 MenuFile mf;
@@ -56,10 +57,8 @@ bool find_menu(const char* name)
 
 void set_helpname()
 {
-    xfree(menuhelp);
-    size_t n = std::strlen(errfile) + sizeof ".hlp";
-    menuhelp = static_cast<char*>(xmalloc(n));
-    std::snprintf(menuhelp, n, "%s.hlp", errfile);
+    mf.helpname = std::string(errfile) + ".hlp";
+    menuhelp = mf.helpname.data();
 }
 
 // A line end: LF, or CR and one byte more, whatever it is.
@@ -134,7 +133,6 @@ int menuload(const char* name, int ask)
     if (!find_menu(name)) {
         errno = ENAMETOOLONG;
         seterr(-1, 0, name);
-        xfree(menuhelp);
         menuhelp = nullptr;
         qxerror("Cannot access menu.", 0);
         return 0;
@@ -237,7 +235,6 @@ void menufile_reset_for_test()
     std::memset(_menubuf, 0, sizeof _menubuf);
     menudescs = MenuDescs{};
     std::memset(menupw, 0, sizeof menupw);
-    xfree(menuhelp);
     menuhelp = nullptr;
     menureq = menudesc{};
     mf = MenuFile{};

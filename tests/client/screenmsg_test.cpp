@@ -134,7 +134,7 @@ TEST_F(ScreenMsgTest, ClearingRowsThroughTheConsoleLayerWhenTheClientAsks)
 
 TEST_F(ScreenMsgTest, PopupAnnouncementsAndInitPayload)
 {
-    scrblock b = {2, 3, 40, 10, nullptr, nullptr};
+    scrblock b = {2, 3, 40, 10, {}, {}};
     client_popup(&b, 0x1005, 1);
     client_popup(&b, 0, 0);
     client_popup(nullptr, 4, 1);

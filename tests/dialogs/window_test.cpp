@@ -1,6 +1,5 @@
 #include "support/screen_fixture.h"
 
-#include "base/xmem.h"
 #include "terminal/scrtext.h"
 #include "dialogs/window.h"
 #include "link_peer.h"
@@ -90,7 +89,7 @@ TEST_F(Windows, AllocatedFrameAndUnborderedPositions)
     EXPECT_EQ(attr_at(7, 8), 0x70);
     EXPECT_EQ(attr_at(7, 9), 7);
     winrestore(b);
-    xfree(f);
+    delete f;
     EXPECT_EQ(plane_row(5), pattern(5));
 }
 
@@ -158,16 +157,16 @@ TEST_F(Windows, ShadowCutAtTheEdges)
 {
     display.shadowcols = 2;
     display.shadowrows = 1;
-    scrblock b{3, 70, 10, 4, nullptr, nullptr};
+    scrblock b{3, 70, 10, 4, {}, {}};
     winshadow(&b);
     EXPECT_EQ(attr_at(4, 78), 8);
     EXPECT_EQ(attr_at(5, 0), 7) << "the right band does not wrap";
-    scrblock past{3, 72, 10, 4, nullptr, nullptr};
+    scrblock past{3, 72, 10, 4, {}, {}};
     winshadow(&past);
     EXPECT_EQ(attr_at(4, 0), 7);
     EXPECT_EQ(attr_at(5, 0), 7) << "a right band from column 80 on is dropped";
     EXPECT_EQ(attr_at(7, 0), 7) << "the bottom band does not wrap";
-    scrblock low{20, 0, 10, 5, nullptr, nullptr};
+    scrblock low{20, 0, 10, 5, {}, {}};
     winshadow(&low);
     for (int c = 0; c < 80; ++c)
         EXPECT_EQ(attr_at(24, c), 7) << "nothing below row 23";
