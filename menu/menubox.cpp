@@ -321,20 +321,7 @@ int poll_with_clock()
     }
 }
 
-int clock_key()
-{
-    tfunc(K_CRON);
-    int key;
-    try {
-        key = poll_with_clock();
-    } catch (...) {
-        // Not a destructor: turning the cursor off may deliver a held break.
-        tfunc(K_COFF);
-        throw;
-    }
-    tfunc(K_COFF);
-    return key;
-}
+int clock_key() { return with_cursor_on(poll_with_clock); }
 
 } // namespace
 

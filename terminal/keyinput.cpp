@@ -177,12 +177,12 @@ void wait_for_keys(std::initializer_list<int> keys, int (*read)())
     }
 }
 
-int getkey_cursor()
+int with_cursor_on(int (*wait)())
 {
     tfunc(K_CRON);
     int key;
     try {
-        key = getkey();
+        key = wait();
     } catch (...) {
         // Not a destructor: turning the cursor off may deliver a held break.
         tfunc(K_COFF);
@@ -191,6 +191,8 @@ int getkey_cursor()
     tfunc(K_COFF);
     return key;
 }
+
+int getkey_cursor() { return with_cursor_on(getkey); }
 
 int getkey_keepname()
 {

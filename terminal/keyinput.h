@@ -10,6 +10,9 @@ void set_debug_hook(DebugHook hook);
 
 int getkey();
 int getkey_cursor();
+// The key of wait() read with the cursor shown, and the cursor off again
+// however the wait ends.
+int with_cursor_on(int (*wait)());
 int getkey_keepname();
 int getkeynw();
 int pollkey();
