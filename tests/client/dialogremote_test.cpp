@@ -33,7 +33,7 @@ TEST_F(DialogRemoteTest, InstalledWhileAClientIsAttached)
 
 TEST_F(DialogRemoteTest, PopupsAndMenus)
 {
-    scrblock b = {2, 10, 20, 4, nullptr, nullptr};
+    scrblock b = {2, 10, 20, 4, {}, {}};
     remote().popup(&b, WIN_BORDER | WIN_POPUP, true);
     remote().popup(&b, 0, false);
     menuentry items[2] = {{'1', "One"}, {'2', "Two"}};
