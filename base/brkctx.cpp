@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+volatile std::sig_atomic_t brkpending = 0;
+
 namespace {
 
 struct BrkState {
@@ -132,4 +134,8 @@ BrkContext::~BrkContext()
         brk_pop_quiet();
 }
 
-void brk_reset_for_test() { st = BrkState{}; }
+void brk_reset_for_test()
+{
+    st = BrkState{};
+    brkpending = 0;
+}

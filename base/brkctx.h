@@ -4,6 +4,12 @@
 #pragma once
 #include <type_traits>
 
+#include <csignal>
+
+// Set only by the break signal handlers and the console's control flag;
+// key input takes the break and clears it.
+extern volatile std::sig_atomic_t brkpending;
+
 using BrkHandler = void (*)();
 
 // The interrupt disposition: ignore, default, or a handler.

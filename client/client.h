@@ -5,6 +5,9 @@
 #include "client/link.h"
 #include "client/screenmsg.h"
 
+// Hands the terminal core the client's start, opening message and
+// shutdown; called once at program start.
+void client_install();
 // Decides from QXSERVERSOCKET whether a client is attached and opens the link.
 int client_start();
 // The opening message; 0 without a client.
@@ -17,12 +20,8 @@ void client_popup(int row, int col, int width, int height);
 struct scrblock;
 int client_popup(const scrblock* block, int flags, int open);
 int client_misc_cmd(int cmd, int p1, int p2, int p3, int p4, int p5);
-int client_cursor_state(int row, int col, int shown);
-int client_screen_update(int first_row, int first_col, int count);
-void client_send_button_ops();
-void client_row_clear(int row, int col);
-extern int client_fullrepaint;
 
+// One button defined, one placing operation queued for the next refresh.
 struct msgbtn;
 void client_button_define(const msgbtn* button);
 void client_queue_button_op(int id, int op, int row, int col);
@@ -48,5 +47,7 @@ int client_menu_init2(const menuentry* items, const char* const* descs, int coun
                        const char* tag, int curkey, int row, int col, int height, int width, int flags);
 int client_menu_end();
 
-// Tests drive the client paths of the screen modules with a pretend client.
+// Tests drive the client paths of the screen modules with a pretend client:
+// the client output and the client's side of the terminal core are put in
+// place (1) or taken away (0) without a link.
 void client_set_active_for_test(int active);

@@ -230,15 +230,13 @@ int client_select_init(const SelList* list, int initial)
     unsigned char* rec = record_area(buf, 24);
     std::memset(rec, ' ', static_cast<size_t>(area));
     if (P) {
-        const char* t = key_msg(list->Prompt);
-        msgpending = 0;
+        const char* t = key_msg(list->Prompt).text;
         std::memcpy(rec, t, static_cast<size_t>(std::min(P, len_of(t))));
         if (log)
             std::fprintf(log, "  pmt: %s\n", t);
     }
     for (int i = 0; i < names; ++i) {
-        const char* t = key_msg(trimmed(i));
-        msgpending = 0;
+        const char* t = key_msg(trimmed(i)).text;
         put_record(rec + static_cast<long>(i + 1) * L, t, len_of(t), L);
         if (log)
             std::fprintf(log, "  %3d: %s\n", i, t);
@@ -362,8 +360,6 @@ int client_send_queued_button_op()
     dlg.count = 0;
     return result;
 }
-
-void client_send_button_ops() { client_send_queued_button_op(); }
 
 int client_button_fixed()
 {

@@ -6,10 +6,12 @@
 #include "base/settings.h"
 #include "base/xfile.h"
 #include "base/xmem.h"
+#include "client/client.h"
 #include "client/dialogremote.h"
 #include "terminal/initprog.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
+#include "terminal/termhooks.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -33,7 +35,6 @@ const unsigned char RESYNC_MARK[10] = {0xFF, 0xFE, 'z', 'r', 'i', 'n', 'i', 't',
 
 struct Link {
     int started = -1; // the QXSERVERSOCKET value client_start found; -1 not yet read
-    int marker = -1;
     int readfd = -1, writefd = -1;
     int clientid = 0, features = 0, type = -1;
     int lasterror = 0;
@@ -226,6 +227,14 @@ long read_part(long waiting)
 
 } // namespace
 
+void client_install()
+{
+    TermHooks& h = termhooks();
+    h.client_start = client_start;
+    h.client_init = client_init;
+    h.client_shutdown = client_shutdown;
+}
+
 int client_start()
 {
     if (lk.started != -1)
@@ -245,23 +254,34 @@ int client_setup(int marker, int readfd, int writefd)
     lk.type = env_number("ZRCLIENT_TYPE", lk.type);
     // A client that goes away must show as a failed write, not end dalvo by the signal.
     std::signal(SIGPIPE, SIG_IGN);
-    lk.marker = marker;
-    client_dialogs_install(client_active());
     lk.readfd = readfd;
     lk.writefd = writefd;
     if (readfd == 0 || writefd == 0) {
         lk.readfd = STDIN_FILENO;
         lk.writefd = STDOUT_FILENO;
     }
+    // -1 is the marker of no client.
+    bool attached = marker != -1;
+    if (attached)
+        client_screen_attach();
+    else
+        client_screen_detach();
+    client_dialogs_install(attached);
     return marker;
 }
 
-int client_active() { return lk.marker != -1; }
+int client_active() { return client_screen_attached(); }
 int client_feature(int mask) { return client_active() && (lk.features & mask) != 0; }
 int client_type() { return lk.type; }
 int client_last_error() { return lk.lasterror; }
 
-void client_set_active_for_test(int active) { lk.marker = active ? 1 : -1; }
+void client_set_active_for_test(int active)
+{
+    if (active)
+        client_screen_attach();
+    else
+        client_screen_detach();
+}
 
 unsigned char* client_msgbuf(int n)
 {
@@ -466,6 +486,7 @@ void client_link_reset_for_test()
 {
     xfree(lk.sendbuf);
     std::free(client_keyq.keys);
+    client_screen_detach();
     lk = Link{};
     client_dialogs_install(false);
     rx.reset();

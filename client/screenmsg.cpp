@@ -2,12 +2,14 @@
 
 #include "base/settings.h"
 #include "base/xfile.h"
-#include "client/link.h"
+#include "client/client.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
+#include "terminal/scrout.h"
+#include "terminal/termhooks.h"
 #include "terminal/termstate.h"
 #include "dialogs/window.h"
 
@@ -15,8 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-
-int client_fullrepaint = 0;
+#include <vector>
 
 namespace {
 
@@ -30,9 +31,70 @@ struct ScreenMsg {
     int clearflags = 0;
     long lastwait = 0;
     int errpopup = 0; // the error report's screen is announced
+    int fullrepaint = 0; // the next update sends every cell
+    // The planes as last sent; blank until an update sends them.
+    std::vector<unsigned char> sentchars, sentattrs;
 };
 
 ScreenMsg sm;
+
+void sent_cover_planes()
+{
+    size_t n = static_cast<size_t>(scrimage.planecells);
+    if (sm.sentchars.size() < n) {
+        sm.sentchars.resize(n, ' ');
+        sm.sentattrs.resize(n, static_cast<unsigned char>(attrnormal));
+    }
+}
+
+void copy_sent(int first, int count)
+{
+    sent_cover_planes();
+    std::memcpy(sm.sentchars.data() + first, scrimage.chars + first, count);
+    std::memcpy(sm.sentattrs.data() + first, scrimage.attrs + first, count);
+}
+
+// The client as an output of the screen image: every change waits for the
+// next refresh, which sends the dirty range against the sent copies.
+class ClientOutput : public ScreenOutput {
+public:
+    bool write(const ScrChange& c) override
+    {
+        if (c.cleared && client_feature(1)) {
+            int rows = (c.row * 80 + c.col + c.n - 1) / 80 - c.row + 1;
+            client_mark_clear(c.row, c.col, rows, 0);
+        }
+        return false;
+    }
+
+    void refresh(const ScrFrame& f) override
+    {
+        if (f.count > 0) {
+            client_screen_update(f.first / 80, f.first % 80, f.count);
+            client_send_queued_button_op();
+            copy_sent(f.first, f.count);
+        } else {
+            client_send_queued_button_op();
+        }
+        if (f.cursorwanted)
+            client_cursor(f.row, f.col, f.cursorwanted);
+    }
+
+    void repaint() override { sm.fullrepaint = 1; }
+};
+
+// What the terminal core asks of the attached client.
+class ClientPort : public TermClient {
+public:
+    int getkey(int block) override { return client_getkey(block); }
+    bool feature(int mask) override { return client_feature(mask) != 0; }
+    void button_define(const msgbtn* button) override { client_button_define(button); }
+    void queue_button_op(int id, int op, int row, int col) override { client_queue_button_op(id, op, row, col); }
+    void cursor_off(int row, int col) override { client_cursor(row, col, 0); }
+};
+
+ClientOutput output;
+ClientPort port;
 
 void reset_clears()
 {
@@ -107,8 +169,8 @@ int cells_run(const unsigned char* chars, const unsigned char* attrs, int count)
 int client_screen_update(int row, int col, int n)
 {
     client_send_clears();
-    bool full = client_fullrepaint != 0;
-    client_fullrepaint = 0;
+    bool full = sm.fullrepaint != 0;
+    sm.fullrepaint = 0;
     while (col < 0) {
         col += 80;
         --row;
@@ -123,10 +185,13 @@ int client_screen_update(int row, int col, int n)
         return 0;
     unsigned char* buf = client_msgbuf(CLIENT_HDR + 8 + 4 * n);
     const ScrImage& s = scrimage;
+    sent_cover_planes();
+    const unsigned char* sentchars = sm.sentchars.data();
+    const unsigned char* sentattrs = sm.sentattrs.data();
     bool skips = !sm.firstupdate && !full;
     int m = 0, flags = 0;
     for (int cell = row * 80 + col, left = n; left > 0;) {
-        int u = skips ? cells_unchanged(s.chars + cell, s.attrs + cell, s.sentchars + cell, s.sentattrs + cell, left) : 0;
+        int u = skips ? cells_unchanged(s.chars + cell, s.attrs + cell, sentchars + cell, sentattrs + cell, left) : 0;
         if (u >= 2) {
             client_msgword(buf, 4 + 2 * m, 0xFFFD);
             client_msgword(buf, 5 + 2 * m++, u);
@@ -162,8 +227,6 @@ int client_cursor(int row, int col, int visible)
     const int words[4] = {visible ? 1 : 0, 0, row, col};
     return client_send_words(CM_CURSOR_STATE, words, 4);
 }
-
-int client_cursor_state(int row, int col, int shown) { return client_cursor(row, col, shown); }
 
 int client_keys(int count, const int* keys)
 {
@@ -230,8 +293,6 @@ int client_mark_clear(int row, int col, int count, int flags)
     return 1;
 }
 
-void client_row_clear(int row, int col) { client_mark_clear(row, col, 1, 0); }
-
 int client_send_clears()
 {
     if (!sm.clearsready)
@@ -286,8 +347,25 @@ int client_getkey(int block)
     return getkey();
 }
 
-void client_screen_reset_for_test()
+void client_screen_attach()
 {
-    sm = ScreenMsg{};
-    client_fullrepaint = 0;
+    scr_add_output(&output);
+    termclient_install(&port);
 }
+
+void client_screen_detach()
+{
+    scr_remove_output(&output);
+    if (termclient() == &port)
+        termclient_install(nullptr);
+}
+
+bool client_screen_attached() { return termclient() == &port; }
+
+ClientSent client_sent_for_test()
+{
+    sent_cover_planes();
+    return ClientSent{sm.sentchars.data(), sm.sentattrs.data()};
+}
+
+void client_screen_reset_for_test() { sm = ScreenMsg{}; }

@@ -1,6 +1,7 @@
 // Screen, cursor, key and control messages to the client: INIT and
 // SHUTDOWN, the screen image's changed cells, the cursor, cleared rows,
 // popup windows, MISC_CMD, and keys and mouse events from the client.
+// The client output of the screen image sends the screen's part.
 #pragma once
 
 struct scrblock;
@@ -19,6 +20,16 @@ int client_mark_clear(int row, int col, int count, int flags);
 int client_send_clears();
 int client_getkey(int block);
 
-extern int client_fullrepaint;
+// The client's output of the screen image and its side of the terminal core
+// (keys, buttons, features), in place while a link is up.
+void client_screen_attach();
+void client_screen_detach();
+bool client_screen_attached();
 
+// The planes as last sent to the client.
+struct ClientSent {
+    unsigned char* chars;
+    unsigned char* attrs;
+};
+ClientSent client_sent_for_test();
 void client_screen_reset_for_test();

@@ -193,17 +193,20 @@ void draw_row(int i, const char* line)
     unsigned char chars[LINE_MAX], attrs[LINE_MAX];
     int len = 0;
     if (line) {
-        const char* text = key_msg(line);
-        len = static_cast<int>(std::strlen(text));
+        MsgText msg = key_msg(line);
+        len = static_cast<int>(std::strlen(msg.text));
         for (int k = 0; k < n && hs.helphoff + k < len; ++k) {
-            chars[k] = static_cast<unsigned char>(text[hs.helphoff + k]);
-            attrs[k] = msgattrs[hs.helphoff + k];
+            chars[k] = static_cast<unsigned char>(msg.text[hs.helphoff + k]);
+            attrs[k] = msg.attrs[hs.helphoff + k];
         }
         len = imax(0, imin(n, len - hs.helphoff));
     }
     std::memset(chars + len, ' ', n - len);
     std::memset(attrs + len, attrnormal, n - len);
-    scrpush(chars, attrs, n, row, col);
+    if (line)
+        scrpushmsg(chars, attrs, n, row, col);
+    else
+        scrpush(chars, attrs, n, row, col);
 }
 
 // Reads the shown line i (one piece) into buf.
@@ -572,7 +575,6 @@ void helppage()
             read_line(line, buf);
         draw_row(i, blank ? nullptr : buf);
     }
-    msgpending = 0;
     scrrelease();
 }
 

@@ -52,22 +52,22 @@ int class_attr(int flags)
     return attrnormal;
 }
 
-// Writes the last markup result (or a raw text) of n cells at a screen
-// position, cut at the screen's edges. A cut at the left moves the
-// pending attributes along with the text.
-void put_clipped(const char* text, int n, int row, int col, bool mark)
+// Writes a markup result of n cells at a screen position, cut at the
+// screen's edges.
+void put_clipped(const MsgText& msg, int n, int row, int col)
 {
     Run run;
-    if (!onscreen(row, col, n, run)) {
-        msgpending = 0;
+    if (!onscreen(row, col, n, run))
         return;
-    }
-    if (msgpending && run.skip > 0)
-        std::memmove(msgattrs, msgattrs + run.skip, run.m);
-    if (mark)
+    scrputmsg(MsgText{msg.text + run.skip, msg.attrs + run.skip}, run.m, row, col + run.skip);
+}
+
+// The same for a raw text.
+void put_clipped_raw(const char* text, int n, int row, int col)
+{
+    Run run;
+    if (onscreen(row, col, n, run))
         scrputa(text + run.skip, run.m, row, col + run.skip);
-    else
-        scrputs(text + run.skip, run.m, row, col + run.skip);
 }
 
 void cursor_after(int row, int col)
@@ -108,7 +108,6 @@ void blank_area(int row, int col, int width, int height)
         } else {
             char blanks[SCREEN_COLS];
             std::memset(blanks, ' ', run.m);
-            msgpending = 0;
             scrputs(blanks, run.m, r, col + run.skip);
         }
     }
@@ -215,8 +214,7 @@ void drawframe(const framerec* f, int attr)
     if (display.nobox) {
         std::memset(g, ' ', sizeof g);
     } else {
-        std::memcpy(g, key_msg("\\G0\\G1\\G2\\G3\\G4\\G5\\G6\\G7\\G8\\G9\\G."), sizeof g);
-        msgpending = 0;
+        std::memcpy(g, key_msg("\\G0\\G1\\G2\\G3\\G4\\G5\\G6\\G7\\G8\\G9\\G.").text, sizeof g);
     }
     frame_row(f, f->row, g[7], g[0], g[9], attr);
     for (int r = 1; r < f->height - 1; ++r)
@@ -247,27 +245,27 @@ void winclrline(const framerec* f, int row)
 
 void wincenter(const framerec* f, const char* text, int row)
 {
-    char* r = key_msg(text);
-    int n = textlen(r);
+    MsgText r = key_msg(text);
+    int n = textlen(r.text);
     winclrline(f, row);
-    put_clipped(r, n, screen_row(f, row), screen_col(f, (usable(f) - n) / 2), false);
+    put_clipped(r, n, screen_row(f, row), screen_col(f, (usable(f) - n) / 2));
 }
 
 void winputs(const framerec* f, const char* text, int row, int col)
 {
-    char* r = key_msg(text);
-    int n = textlen(r);
+    MsgText r = key_msg(text);
+    int n = textlen(r.text);
     int sr = screen_row(f, row), sc = screen_col(f, col);
-    put_clipped(r, n, sr, sc, true);
+    put_clipped(r, n, sr, sc);
     cursor_after(sr, sc + n);
 }
 
 void winright(const framerec* f, const char* text, int row, int col)
 {
-    char* r = key_msg(text);
-    int n = textlen(r);
+    MsgText r = key_msg(text);
+    int n = textlen(r.text);
     int sr = screen_row(f, row), sc = screen_col(f, col - n - 1);
-    put_clipped(r, n, sr, sc, false);
+    put_clipped(r, n, sr, sc);
     cursor_after(sr, sc + n);
 }
 
@@ -275,8 +273,7 @@ void winputraw(const framerec* f, const char* text, int row, int col)
 {
     int n = textlen(text);
     int sr = screen_row(f, row), sc = screen_col(f, col);
-    msgpending = 0;
-    put_clipped(text, n, sr, sc, true);
+    put_clipped_raw(text, n, sr, sc);
     cursor_after(sr, sc + n);
 }
 

@@ -336,8 +336,8 @@ int menu_push(const char* arg)
         tfunc(K_CLSC);
         std::snprintf(msgbuf, sizeof msgbuf, "Menus nested too deep.  Maximum depth is %d.\n", MENU_MAXDEPTH);
         tputmsg();
-        char* r = key_msg("\\{}Press \\{\\KZ:[ENTR]:Continue} To Continue");
-        scrputa(r, static_cast<int>(std::strlen(r)), 3, 0);
+        MsgText r = key_msg("\\{}Press \\{\\KZ:[ENTR]:Continue} To Continue");
+        scrputmsg(r, static_cast<int>(std::strlen(r.text)), 3, 0);
         wait_for_keys({13}, getkey_cursor);
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "menu/runcmd.h"
 
+#include "base/brkctx.h"
 #include "base/errreport.h"
 #include "base/errstate.h"
 #include "client/client.h"

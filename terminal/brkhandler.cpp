@@ -1,12 +1,12 @@
 #include "terminal/brkhandler.h"
 
 #include "base/brkctx.h"
-#include "client/client.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
 #include "terminal/scrtext.h"
+#include "terminal/termhooks.h"
 
 #include <cstdio>
 
@@ -47,7 +47,7 @@ void brk_handler()
     ps.row = p.row;
     ps.col = p.col;
     scrsave(ps.cells, ps.n, ps.row, ps.col);
-    if (!p.on || (client_active() && keystr_first() != K_BRKY))
+    if (!p.on || (termclient() && keystr_first() != K_BRKY))
         unwind();
     showmsg(PROMPT, p.row, p.col);
     scrflush();

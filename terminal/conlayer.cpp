@@ -1,14 +1,12 @@
 #include "terminal/conlayer.h"
 
+#include "base/brkctx.h"
 #include "base/casetab.h"
 #include "base/settings.h"
-#include "client/client.h"
 #include "platform/term.h"
 #include "terminal/colors.h"
 #include "terminal/keytab.h"
-#include "terminal/markup.h"
-#include "terminal/scrimage.h"
-#include "terminal/scrtext.h"
+#include "terminal/termhooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +15,6 @@
 #include <vector>
 
 MouseState mousestate = {};
-volatile std::sig_atomic_t brkpending = 0;
 int concols = 80, conrows = 25;
 
 unsigned char linedraw[32] = {
@@ -65,18 +62,6 @@ const ExtRow extkeys[] = {
     {0x49, 0x49, 0x49, 0x84, 0}, {0x51, 0x51, 0x51, 0x76, 0}, {0x52, 0x52, 0x52, 0x92, 0},
     {0x53, 0x53, 0x53, 0x93, 0},
 };
-
-bool writes_console() { return scrimage.scrlive && scrimage.holdlevel <= 0 && cs.backend; }
-
-// Decides whether a writer reaches the console now; otherwise the cells only
-// become dirty. A client always gets them through the dirty range.
-bool direct(int n, int row, int col)
-{
-    bool now = writes_console();
-    if (!now || client_active())
-        scrdirty(row, col, n);
-    return now;
-}
 
 unsigned char text_glyph(unsigned char c)
 {
@@ -269,7 +254,7 @@ int con_open()
         return 1;
     if (!cs.backend) {
         con::TermConfig cfg;
-        cfg.std_handles = client_active() || !getyesno("QXNEWNTCONSOLE", 1);
+        cfg.std_handles = termclient() != nullptr || !getyesno("QXNEWNTCONSOLE", 1);
         cs.term = std::make_unique<con::TermConsole>(cfg);
         cs.backend = cs.term.get();
     }
@@ -332,8 +317,7 @@ void con_flush()
 
 void con_writechars(const unsigned char* text, int n, int row, int col)
 {
-    msgpending = 0;
-    if (!direct(n, row, col))
+    if (!cs.backend)
         return;
     if (static_cast<int>(cs.glyphs.size()) < n)
         cs.glyphs.resize(n);
@@ -346,15 +330,14 @@ void con_writechars(const unsigned char* text, int n, int row, int col)
 
 void con_writeattrs(const unsigned char* attrs, int n, int row, int col)
 {
-    msgpending = 0;
-    if (!direct(n, row, col))
+    if (!cs.backend)
         return;
     by_rows(n, row, col, [&](int r, int c, int off, int len) { cs.backend->write_attrs(r, c, attrs + off, len); });
 }
 
 void con_writecells(const unsigned char* pairs, int n, int row, int col)
 {
-    if (!direct(n, row, col))
+    if (!cs.backend)
         return;
     con::Cell* c = cellbuf(n);
     for (int i = 0; i < n; ++i)
@@ -362,27 +345,9 @@ void con_writecells(const unsigned char* pairs, int n, int row, int col)
     put_cells(n, row, col);
 }
 
-void con_writehi(const unsigned char* text, int n, int row, int col)
-{
-    msgpending = 0;
-    if (!direct(n, row, col))
-        return;
-    con::Cell* c = cellbuf(n);
-    for (int i = 0; i < n; ++i)
-        c[i] = con::Cell{text_glyph(text[i] & 0x7F),
-                         static_cast<unsigned char>((text[i] & 0x80) ? attrinverse : attrnormal)};
-    put_cells(n, row, col);
-}
-
-void con_writehi_mark(const unsigned char* text, int n, int row, int col)
-{
-    con_writehi(text, n, row, col);
-    cursor_advance(row, col, n);
-}
-
 void con_fillchar(int ch, int n, int row, int col)
 {
-    if (!direct(n, row, col))
+    if (!cs.backend)
         return;
     unsigned char g = fill_glyph(ch);
     by_rows(n, row, col, [&](int r, int c, int, int len) { cs.backend->fill_chars(r, c, g, len); });
@@ -390,7 +355,7 @@ void con_fillchar(int ch, int n, int row, int col)
 
 void con_fillattr(int attr, int n, int row, int col)
 {
-    if (!direct(n, row, col))
+    if (!cs.backend)
         return;
     by_rows(n, row, col, [&](int r, int c, int, int len) {
         cs.backend->fill_attrs(r, c, static_cast<unsigned char>(attr), len);
@@ -399,7 +364,7 @@ void con_fillattr(int attr, int n, int row, int col)
 
 void con_fillcell(int ch, int attr, int n, int row, int col)
 {
-    if (!direct(n, row, col))
+    if (!cs.backend)
         return;
     con::Cell* c = cellbuf(n);
     for (int i = 0; i < n; ++i)
@@ -435,31 +400,16 @@ void con_scrollup()
     cs.backend->scroll(con::Rect{1, 0, 23, 79}, 0, 0, con::Cell{' ', static_cast<unsigned char>(attrnormal)});
 }
 
-void con_putsat(const char* text, int row, int col)
-{
-    if (!cs.backend)
-        return;
-    int n = 0;
-    while (text[n])
-        ++n;
-    by_rows(n, row, col, [&](int r, int c, int off, int len) {
-        cs.backend->write_chars(r, c, reinterpret_cast<const unsigned char*>(text) + off, len);
-    });
-}
-
 void con_cursor(int visible)
 {
-    if (visible && scrimage.holdlevel > 0)
-        return;
     settle_cursor_size();
     if (cs.backend)
         cs.backend->set_cursor_info(cs.cursorsize, visible != 0);
-    cursorshown = visible ? 1 : 0;
 }
 
 void con_gotoxy(int row, int col)
 {
-    if (scrimage.holdlevel > 0 || !cs.backend)
+    if (!cs.backend)
         return;
     if (col >= 80) {
         row += col / 80;
@@ -474,51 +424,6 @@ int con_getxy()
     if (cs.backend)
         cs.backend->cursor(row, col);
     return row * 256 + col;
-}
-
-void con_clrscr()
-{
-    if (client_feature(1))
-        for (int r = 0; r <= 24; ++r)
-            client_row_clear(r, 0);
-    scrsetfill(' ', attrnormal, CON_CELLS, 0, 0);
-    if (scrimage.holdlevel >= 0 && cs.backend) {
-        by_rows(CON_CELLS, 0, 0, [](int r, int c, int, int len) {
-            cs.backend->fill_chars(r, c, ' ', len);
-            cs.backend->fill_attrs(r, c, static_cast<unsigned char>(attrnormal), len);
-        });
-        attrcur = attrnormal;
-        if (client_active())
-            scrdirty(0, 0, CON_CELLS);
-    } else {
-        scrdirty(0, 0, CON_CELLS);
-    }
-    cursor_to(0, 0);
-}
-
-void con_clreos()
-{
-    int row = currow, col = curcol;
-    int n = CON_CELLS - row * 80 - col;
-    if (n <= 0)
-        return;
-    if (client_feature(1))
-        for (int r = row; r <= 24; ++r)
-            client_row_clear(r, r == row ? col : 0);
-    scrsetfill(' ', attrnormal, n, row, col);
-    con_fillcell(' ', attrnormal, n, row, col);
-}
-
-void con_clreol()
-{
-    int row = currow, col = curcol;
-    int n = 80 - col;
-    if (n <= 0)
-        return;
-    if (client_feature(1))
-        client_row_clear(row, col);
-    scrsetfill(' ', attrnormal, n, row, col);
-    con_fillcell(' ', attrnormal, n, row, col);
 }
 
 int con_getch()
@@ -631,7 +536,6 @@ void conlayer_reset_for_test()
     cs.term.reset();
     cs = ConState{};
     mousestate = MouseState{};
-    brkpending = 0;
     concols = 80;
     conrows = 25;
 }

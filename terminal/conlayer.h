@@ -1,4 +1,6 @@
 // The console layer: the only module that talks to the console backend.
+// Its writers write the console at once; the console output of the screen
+// image decides when they run.
 #pragma once
 #include "platform/console.h"
 
@@ -12,7 +14,6 @@ struct MouseState {
 };
 
 extern MouseState mousestate;
-extern volatile std::sig_atomic_t brkpending;
 extern int concols, conrows;
 
 // The backend the layer drives; the terminal unless a test installs another.
@@ -36,8 +37,6 @@ const char* con_error_text();
 void con_writechars(const unsigned char* text, int n, int row, int col);
 void con_writeattrs(const unsigned char* attrs, int n, int row, int col);
 void con_writecells(const unsigned char* pairs, int n, int row, int col);
-void con_writehi(const unsigned char* text, int n, int row, int col);
-void con_writehi_mark(const unsigned char* text, int n, int row, int col);
 void con_fillchar(int c, int n, int row, int col);
 void con_fillattr(int attr, int n, int row, int col);
 void con_fillcell(int c, int attr, int n, int row, int col);
@@ -45,14 +44,10 @@ void con_pairbuf(unsigned char* dest, const unsigned char* chars, const unsigned
 void con_strip7(const unsigned char* src, unsigned char* dest, int n);
 void con_attrmap(const unsigned char* src, unsigned char* dest, int n, int a, int b);
 void con_scrollup();
-void con_putsat(const char* text, int row, int col);
+// Shape settled on first use; visibility as given.
 void con_cursor(int visible);
 void con_gotoxy(int row, int col);
 int con_getxy();
-
-void con_clrscr();
-void con_clreos();
-void con_clreol();
 
 int con_getch();
 // 1 when a key press waits; the events before it that are no key presses are dropped.

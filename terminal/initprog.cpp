@@ -8,16 +8,14 @@
 #include "base/settings.h"
 #include "base/syshelp.h"
 #include "base/xmem.h"
-#include "client/client.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
-#include "dialogs/errscreen.h"
 #include "terminal/keyinput.h"
 #include "terminal/keymap.h"
 #include "terminal/keytab.h"
 #include "terminal/prthooks.h"
-#include "dialogs/msgbox.h"
 #include "terminal/scrimage.h"
+#include "terminal/termhooks.h"
 #include "terminal/termstate.h"
 
 #include <csignal>
@@ -47,8 +45,8 @@ void install_hooks()
     h.console_reset = console_reset;
     h.bell = bell;
     h.brk_default = default_break;
-    h.errpopup = errpopup;
-    errscreen_install();
+    if (termhooks().report_install)
+        termhooks().report_install();
     set_input_lost_handler(input_lost);
     con_set_end_flag(&endsignal);
     struct sigaction sa = {};
@@ -135,9 +133,12 @@ int terminit()
     if (colorflag && getyesno("QXMONO", 0))
         colorflag = 0;
     load_colors();
-    client_start();
+    const TermHooks& th = termhooks();
+    if (th.client_start)
+        th.client_start();
     brk_enable();
-    client_init();
+    if (th.client_init)
+        th.client_init();
     struct sigaction sa = {};
     sa.sa_handler = sigbreak_handler;
     sa.sa_flags = SA_RESTART;
@@ -184,7 +185,8 @@ void endprog(int code)
         scrfilla(7, CON_CELLS, 0, 0);
     cursor_to(24, 0);
     scrflush();
-    client_shutdown(code);
+    if (termhooks().client_shutdown)
+        termhooks().client_shutdown(code);
     console_reset();
     con_close();
     std::exit(code);

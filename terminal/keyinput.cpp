@@ -2,13 +2,12 @@
 
 #include "base/brkctx.h"
 #include "base/settings.h"
-#include "client/client.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
-#include "dialogs/keyhelp.h"
 #include "terminal/keystr.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
+#include "terminal/termhooks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -98,11 +97,11 @@ int act_on_row(int i, bool keep)
         break_path(keep);
         return K_BRKY;
     case K_DRAW:
-        client_fullrepaint = 1;
+        scrrepaint();
         scrrewrite(SCR_CELLS);
         return K_DRAW;
     case K_KEYS:
-        return with_cursor_pushed(K_AFTERHELP, keyhelp);
+        return termhooks().keyhelp ? with_cursor_pushed(K_AFTERHELP, termhooks().keyhelp) : K_KEYS;
     case K_DBUG:
         return ki.debug ? with_cursor_pushed(K_AFTERHELP, ki.debug) : K_DBUG;
     }
@@ -141,11 +140,11 @@ int getkey()
     } else if (keystr_count() > 0) {
         k = keystr_take();
         by_value = true;
-    } else if (client_active()) {
+    } else if (TermClient* client = termclient()) {
         scrimage.scrlive = 1;
         scrrefresh();
         // The client reader hands its key back through pendingkey and a second getkey.
-        return client_getkey(1);
+        return client->getkey(1);
     } else {
         k = read_console();
         if (k == 3 || brkpending)
@@ -202,8 +201,8 @@ int getkey_keepname()
 
 int pollkey()
 {
-    if (client_active())
-        return client_getkey(0);
+    if (TermClient* client = termclient())
+        return client->getkey(0);
     return con_kbhit() ? getkey() : 0;
 }
 

@@ -4,10 +4,9 @@
 #include "base/casetab.h"
 #include "base/errstate.h"
 #include "base/settings.h"
-#include "client/client.h"
 #include "terminal/colors.h"
-#include "terminal/conlayer.h"
 #include "terminal/scrimage.h"
+#include "terminal/termhooks.h"
 #include "terminal/termstate.h"
 
 #include <cstdio>
@@ -23,17 +22,17 @@ namespace {
 
 int act_clear(int i)
 {
-    con_clrscr();
+    scrclrscr();
     return i;
 }
 int act_clreos(int i)
 {
-    con_clreos();
+    scrclreos();
     return i;
 }
 int act_clreol(int i)
 {
-    con_clreol();
+    scrclreol();
     return i;
 }
 int act_move(int i, int row, int col)
@@ -160,7 +159,7 @@ int mcra_coord(int c)
 
 int act_cron(int i)
 {
-    con_cursor(1);
+    scrcursor(1);
     cursorwanted = 1;
     std::fflush(stdout);
     return i;
@@ -173,9 +172,9 @@ int act_coff(int i)
     ts.in_coff = true;
     {
         BrkCritical section;
-        con_cursor(0);
-        if (cursorwanted && client_active())
-            client_cursor_state(currow, curcol, 0);
+        scrcursor(0);
+        if (TermClient* c = termclient(); c && cursorwanted)
+            c->cursor_off(currow, curcol);
         cursorwanted = 0;
         std::fflush(stdout);
         if (scrimage.scrlive)
@@ -266,7 +265,7 @@ int cursor_to(int row, int col)
         row %= 24;
     if (col > 80)
         col %= 80;
-    con_gotoxy(row, col);
+    scrgotoxy(row, col);
     currow = row;
     curcol = col;
     return 0;
@@ -362,29 +361,6 @@ int extkey_number(int code)
     return -1;
 }
 
-int tputrow(int index)
-{
-    const char* out = keytab.rows[index].output;
-    if (!out)
-        return -1;
-    if (scrimage.holdlevel <= 0)
-        for (const char* p = out; *p; ++p)
-            putc_stdout(static_cast<unsigned char>(*p));
-    return index;
-}
-
-int tputn(int index, int n)
-{
-    if (!keytab.rows[index].has_output)
-        return -1;
-    if (n <= 1)
-        return tputrow(index);
-    int r = -1;
-    for (int k = 0; k < n; ++k)
-        r = tputn(index, 1);
-    return r;
-}
-
 void tputstr(const char* text)
 {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
@@ -394,20 +370,6 @@ void tputstr(const char* text)
 void tputmsg() { tputstr(msgbuf); }
 
 const char* termtype() { return "IBM-PC"; }
-
-int putc_screen(int c)
-{
-    if (client_active())
-        return 0;
-    return std::putchar(c);
-}
-
-int putc_stdout(int c)
-{
-    if (scrimage.holdlevel > 0)
-        return 0;
-    return std::putchar(c);
-}
 
 const keyrow* keytab_builtin(int* count)
 {

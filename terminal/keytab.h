@@ -52,13 +52,9 @@ const char* keylabel_byvalue(int value);
 int key_same_output(const char* name, int index);
 void key_setname(int value);
 int extkey_number(int code);
-int tputrow(int index);
-int tputn(int index, int n);
 void tputstr(const char* text);
 void tputmsg();
 const char* termtype();
-int putc_screen(int c);
-int putc_stdout(int c);
 
 // The built-in rows (for key map loads, which put theirs in front).
 const keyrow* keytab_builtin(int* count);

@@ -3,18 +3,14 @@
 #include "base/casetab.h"
 #include "base/settings.h"
 #include "base/xmem.h"
-#include "client/client.h"
 #include "terminal/colors.h"
 #include "terminal/keytab.h"
+#include "terminal/termhooks.h"
 #include "terminal/termstate.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-char msgtext[512];
-unsigned char msgattrs[512];
-int msgpending = 0;
 
 namespace {
 
@@ -38,8 +34,12 @@ const MsgKey msgkeytab[] = {
 };
 
 struct Markup {
+    // The result of the last translation.
+    char text[MSGMAX + 1];
+    unsigned char attrs[MSGMAX + 1];
+
     // One translation.
-    int out;      // cells written to msgtext
+    int out;      // cells written to text
     int tabcol;
     int reverse;
     int normal, inverse, cur;
@@ -66,8 +66,8 @@ void put(int c, int attr)
 {
     if (full())
         return;
-    msgtext[mk.out] = static_cast<char>(c);
-    msgattrs[mk.out] = static_cast<unsigned char>(attr);
+    mk.text[mk.out] = static_cast<char>(c);
+    mk.attrs[mk.out] = static_cast<unsigned char>(attr);
     ++mk.out;
 }
 
@@ -244,7 +244,7 @@ static void msgbutton(const char*& in)
     if (++mk.counter >= BUTTONWRAP)
         mk.counter = FIRSTBUTTON;
 
-    const int client = client_active();
+    const bool client = termclient() != nullptr;
     if (text.empty() && keys.empty() && caption.empty()) {
         if (client && mk.suppress != -1)
             mk.suppress = mk.suppress ? 0 : 1;
@@ -276,10 +276,10 @@ static void msgbutton(const char*& in)
         const int n = mk.out - start;
         b->width = n;
         b->text = static_cast<char*>(xmalloc(static_cast<size_t>(n) + 1));
-        std::memcpy(b->text, msgtext + start, static_cast<size_t>(n));
+        std::memcpy(b->text, mk.text + start, static_cast<size_t>(n));
         b->text[n] = 0;
-        std::memset(msgtext + start, PLACEHOLDER, static_cast<size_t>(n));
-        std::memset(msgattrs + start, PLACEHOLDER, static_cast<size_t>(n));
+        std::memset(mk.text + start, PLACEHOLDER, static_cast<size_t>(n));
+        std::memset(mk.attrs + start, PLACEHOLDER, static_cast<size_t>(n));
     }
     mk.placed = 1;
 }
@@ -386,13 +386,12 @@ static void step(const char*& in)
     }
 }
 
-char* key_msg(const char* text)
+MsgText key_msg(const char* text)
 {
     const int onlybuttons = mk.onlybuttons_request;
     mk.onlybuttons_request = 0;
     mk.suppress = onlybuttons ? -1 : 0;
     msgbutton();
-    msgpending = 1;
     mk.out = 0;
     mk.tabcol = 0;
     mk.reverse = 0;
@@ -404,20 +403,20 @@ char* key_msg(const char* text)
     const char* in = text ? text : "";
     while (*in && !full())
         step(in);
-    msgtext[mk.out] = 0;
+    mk.text[mk.out] = 0;
 
     if (onlybuttons) {
         if (FILE* f = onlybut_open()) {
-            std::fprintf(f, "key_msg: %s :: %s\n", text ? text : "", msgtext);
+            std::fprintf(f, "key_msg: %s :: %s\n", text ? text : "", mk.text);
             std::fclose(f);
         }
-        if (client_feature(1))
-            msgtext[0] = 0;
+        if (TermClient* c = termclient(); c && c->feature(1))
+            mk.text[0] = 0;
     }
-    return msgtext;
+    return MsgText{mk.text, mk.attrs};
 }
 
-char* key_msg_onlybuttons(const char* text)
+MsgText key_msg_onlybuttons(const char* text)
 {
     mk.onlybuttons_request = 1;
     if (FILE* f = onlybut_open()) {
@@ -429,7 +428,8 @@ char* key_msg_onlybuttons(const char* text)
 
 void sendbuttons(int row, int col)
 {
-    if (!mk.count || !client_active())
+    TermClient* client = termclient();
+    if (!mk.count || !client)
         return;
     const int width = scrwidth > 0 ? scrwidth : 80;
     int n = 0;
@@ -444,16 +444,26 @@ void sendbuttons(int row, int col)
     mk.list[n] = nullptr;
     mk.ops[n] = {};
     for (const msgbtn* const* p = mk.list; *p; ++p)
-        client_button_define(*p);
+        client->button_define(*p);
     for (const msgbtnop* op = mk.ops; op->op; ++op)
-        client_queue_button_op(op->id, op->op, op->row, op->col);
+        client->queue_button_op(op->id, op->op, op->row, op->col);
     msgbutton();
 }
 
 void flushbuttons(int row, int col)
 {
-    if (mk.count && client_active())
+    if (mk.count && termclient())
         sendbuttons(row, col);
+}
+
+void msgbuttons_written(bool markup, int row, int col)
+{
+    if (!termclient() || mk.count <= 0)
+        return;
+    if (markup)
+        sendbuttons(row, col);
+    else
+        msgbutton();
 }
 
 int msgbutton()
@@ -504,5 +514,4 @@ void markup_reset_for_test()
     mk.counter = FIRSTBUTTON;
     mk.list[0] = nullptr;
     mk.ops[0] = {};
-    msgpending = 0;
 }

@@ -8,20 +8,21 @@
 #pragma once
 #include <cstdint>
 
-// The result of the last key_msg: text (NUL-terminated, at most 511
-// characters; longer results are cut) and one attribute a character.
-extern char msgtext[512];
-extern unsigned char msgattrs[512];
-// Set by key_msg; the next screen write takes its attributes from msgattrs.
-extern int msgpending;
+// A markup result: the text (NUL-terminated, at most 511 characters;
+// longer results are cut) and one attribute a character. Both stay valid
+// until the next translation.
+struct MsgText {
+    char* text;
+    unsigned char* attrs;
+};
 
 struct msgbtn {
     int32_t id;     // 64000 to 64998
     int32_t type;   // 4: "@" text or only-buttons mode, else 1
     int32_t row;    // 0 until placed
-    int32_t col;    // offset in msgtext until placed
+    int32_t col;    // offset in the result until placed
     int32_t height; // always 1
-    int32_t width;  // cells in msgtext
+    int32_t width;  // cells in the result
     char* text;     // the rendered cells
     char* keys;
     char* text2; // the markup leaves both null
@@ -36,13 +37,16 @@ struct msgbtnop {
     uint16_t col;
 };
 
-char* key_msg(const char* text);
-char* key_msg_onlybuttons(const char* text);
+MsgText key_msg(const char* text);
+MsgText key_msg_onlybuttons(const char* text);
 
 // Places the buttons of the last result, written at (row, col), and hands
 // them to the client; nothing without buttons or without a client.
 void sendbuttons(int row, int col);
 void flushbuttons(int row, int col);
+// After cells reached the screen at (row, col): with a client, the buttons
+// of a markup result go to it placed there, and any other write drops them.
+void msgbuttons_written(bool markup, int row, int col);
 // Empties the button list; -1.
 int msgbutton();
 // The number of buttons recorded for the last result (also without a client).

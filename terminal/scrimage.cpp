@@ -1,16 +1,16 @@
 #include "terminal/scrimage.h"
 
 #include "base/brkctx.h"
-#include "client/client.h"
 #include "terminal/colors.h"
-#include "terminal/conlayer.h"
 #include "terminal/keytab.h"
 #include "terminal/markup.h"
+#include "terminal/scrout.h"
+#include "terminal/scrtext.h"
 
 #include <cstdlib>
 #include <cstring>
 
-ScrImage scrimage = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, SCR_CELLS, 0, 0, 1, 1, -1};
+ScrImage scrimage = {nullptr, nullptr, nullptr, 0, SCR_CELLS, 0, 0, 1, 1, -1};
 
 namespace {
 
@@ -40,6 +40,36 @@ bool clip(int& row, int& col, int& n, int* skipped = nullptr)
 
 unsigned char* at(unsigned char* plane, int row, int col) { return plane + row * 80 + col; }
 
+ScrChange change(ScrChange::Kind kind, int n, int row, int col, int c = 0, int attr = 0, bool cleared = false)
+{
+    return ScrChange{kind, n, row, col, c, attr, cleared, scrimage.holdlevel, scrimage.scrlive != 0};
+}
+
+// Hands a change to every output; its cells stay dirty unless each of them
+// showed it now.
+void publish(const ScrChange& c)
+{
+    bool shown = false, deferred = false;
+    for (ScreenOutput* out : scr_outputs()) {
+        if (out->write(c))
+            shown = true;
+        else
+            deferred = true;
+    }
+    if (deferred || !shown)
+        scrdirty(c.row, c.col, c.n);
+}
+
+void push_cells(const unsigned char* text, const unsigned char* attrs, int n, int row, int col)
+{
+    int skip;
+    if (!clip(row, col, n, &skip))
+        return;
+    std::memmove(at(scrimage.chars, row, col), text + skip, n);
+    std::memmove(at(scrimage.attrs, row, col), attrs + skip, n);
+    publish(change(ScrChange::Cells, n, row, col));
+}
+
 void write_raw(const char* text, int n, int row, int col, bool mark)
 {
     int skip;
@@ -52,21 +82,21 @@ void write_raw(const char* text, int n, int row, int col, bool mark)
         c[i] = src[i] & 0x7F;
         a[i] = static_cast<unsigned char>((src[i] & 0x80) ? attrinverse : attrnormal);
     }
+    publish(change(ScrChange::Cells, n, row, col));
     if (mark)
-        con_writehi_mark(src, n, row, col);
-    else
-        con_writehi(src, n, row, col);
+        cursor_advance(row, col, n);
 }
 
-void put_text(const char* text, int n, int row, int col, bool mark)
+void put_raw(const char* text, int n, int row, int col, bool mark)
 {
-    if (msgpending) {
-        scrpush(reinterpret_cast<const unsigned char*>(text), msgattrs, n, row, col);
-        msgpending = 0;
-    } else {
-        write_raw(text, n, row, col, mark);
-    }
+    write_raw(text, n, row, col, mark);
     cursor_to(row, col + n);
+}
+
+template <typename F> void each_output(F f)
+{
+    for (ScreenOutput* out : scr_outputs())
+        f(*out);
 }
 
 } // namespace
@@ -78,9 +108,9 @@ int scr_alloc(int cells)
     if (cells < CON_CELLS)
         cells = CON_CELLS;
     size_t n = static_cast<size_t>(cells);
-    unsigned char* planes[5] = {
-        static_cast<unsigned char*>(std::malloc(n)), static_cast<unsigned char*>(std::malloc(n)),
-        static_cast<unsigned char*>(std::malloc(n)), static_cast<unsigned char*>(std::malloc(n)),
+    unsigned char* planes[3] = {
+        static_cast<unsigned char*>(std::malloc(n)),
+        static_cast<unsigned char*>(std::malloc(n)),
         static_cast<unsigned char*>(std::calloc(2, n)),
     };
     for (unsigned char* p : planes)
@@ -92,13 +122,9 @@ int scr_alloc(int cells)
     scrimage.planecells = cells;
     scrimage.chars = planes[0];
     scrimage.attrs = planes[1];
-    scrimage.sentchars = planes[2];
-    scrimage.sentattrs = planes[3];
-    scrimage.cellbuf = planes[4];
+    scrimage.cellbuf = planes[2];
     std::memset(scrimage.chars, ' ', n);
     std::memset(scrimage.attrs, attrnormal, n);
-    std::memset(scrimage.sentchars, ' ', n);
-    std::memset(scrimage.sentattrs, attrnormal, n);
     return 0;
 }
 
@@ -146,22 +172,8 @@ void scrrefresh()
     if (s.dirtylast > s.planecells - 1)
         s.dirtylast = s.planecells - 1;
     int first = s.dirtyfirst, count = s.dirtylast - s.dirtyfirst + 1;
-    if (client_active()) {
-        if (count > 0) {
-            client_screen_update(first / 80, first % 80, count);
-            client_send_button_ops();
-            std::memcpy(s.sentchars + first, s.chars + first, count);
-            std::memcpy(s.sentattrs + first, s.attrs + first, count);
-        } else {
-            client_send_button_ops();
-        }
-        if (s.cursorwanted)
-            client_cursor_state(row, col, s.cursorwanted);
-    }
-    if (count > 0) {
-        con_writechars(s.chars + first, count, first / 80, first % 80);
-        con_writeattrs(s.attrs + first, count, first / 80, first % 80);
-    }
+    const ScrFrame frame = {first, count > 0 ? count : 0, row, col, s.cursorwanted};
+    each_output([&](ScreenOutput& out) { out.refresh(frame); });
     s.dirtyfirst = EMPTY_FIRST;
     s.dirtylast = EMPTY_LAST;
     cursor_to(row, col);
@@ -172,7 +184,7 @@ void scrrefresh()
         s.cursorwanted = 1;
         tfunc(K_COFF);
     }
-    con_flush();
+    each_output([](ScreenOutput& out) { out.flush(); });
     s.scrlive = live;
     s.holdlevel = hold;
     section.pop();
@@ -180,8 +192,13 @@ void scrrefresh()
 
 void scrredraw()
 {
-    client_fullrepaint = 1;
+    scrrepaint();
     scrrewrite(scrimage.planecells);
+}
+
+void scrrepaint()
+{
+    each_output([](ScreenOutput& out) { out.repaint(); });
 }
 
 void scrrewrite(int cells)
@@ -190,29 +207,28 @@ void scrrewrite(int cells)
         return;
     if (cells > scrimage.planecells)
         cells = scrimage.planecells;
-    // Cells and attributes go out as pairs, never as a plane copied onto itself.
-    con_pairbuf(scrimage.cellbuf, scrimage.chars, scrimage.attrs, cells);
-    con_writecells(scrimage.cellbuf, cells, 0, 0);
+    publish(change(ScrChange::Cells, cells, 0, 0));
 }
 
-void scrputa(const char* text, int n, int row, int col) { put_text(text, n, row, col, true); }
-void scrputs(const char* text, int n, int row, int col) { put_text(text, n, row, col, false); }
+void scrputa(const char* text, int n, int row, int col) { put_raw(text, n, row, col, true); }
+void scrputs(const char* text, int n, int row, int col) { put_raw(text, n, row, col, false); }
+
+void scrputmsg(const MsgText& msg, int n, int row, int col)
+{
+    scrpushmsg(reinterpret_cast<const unsigned char*>(msg.text), msg.attrs, n, row, col);
+    cursor_to(row, col + n);
+}
 
 void scrpush(const unsigned char* text, const unsigned char* attrs, int n, int row, int col)
 {
-    int r = row, c = col, skip;
-    if (clip(r, c, n, &skip)) {
-        std::memmove(at(scrimage.chars, r, c), text + skip, n);
-        std::memmove(at(scrimage.attrs, r, c), attrs + skip, n);
-        con_pairbuf(scrimage.cellbuf, text + skip, attrs + skip, n);
-        con_writecells(scrimage.cellbuf, n, r, c);
-    }
-    if (client_active() && msgbuttons_recorded() > 0) {
-        if (msgpending)
-            sendbuttons(row, col);
-        else
-            msgbutton();
-    }
+    push_cells(text, attrs, n, row, col);
+    msgbuttons_written(false, row, col);
+}
+
+void scrpushmsg(const unsigned char* text, const unsigned char* attrs, int n, int row, int col)
+{
+    push_cells(text, attrs, n, row, col);
+    msgbuttons_written(true, row, col);
 }
 
 void scrtext(const char* text, int n, int row, int col)
@@ -221,7 +237,7 @@ void scrtext(const char* text, int n, int row, int col)
     if (!clip(row, col, n, &skip))
         return;
     std::memcpy(at(scrimage.chars, row, col), text + skip, n);
-    con_writechars(at(scrimage.chars, row, col), n, row, col);
+    publish(change(ScrChange::Chars, n, row, col));
 }
 
 void scrattr(const unsigned char* attrs, int n, int row, int col)
@@ -230,7 +246,7 @@ void scrattr(const unsigned char* attrs, int n, int row, int col)
     if (!clip(row, col, n, &skip))
         return;
     std::memcpy(at(scrimage.attrs, row, col), attrs + skip, n);
-    con_writeattrs(at(scrimage.attrs, row, col), n, row, col);
+    publish(change(ScrChange::Attrs, n, row, col));
 }
 
 void scrfilla(int attr, int n, int row, int col)
@@ -238,7 +254,7 @@ void scrfilla(int attr, int n, int row, int col)
     if (!clip(row, col, n))
         return;
     std::memset(at(scrimage.attrs, row, col), attr, n);
-    con_fillattr(attr, n, row, col);
+    publish(change(ScrChange::FillAttrs, n, row, col, 0, attr));
 }
 
 void scrfillc(int c, int n, int row, int col)
@@ -246,7 +262,7 @@ void scrfillc(int c, int n, int row, int col)
     if (!clip(row, col, n))
         return;
     std::memset(at(scrimage.chars, row, col), c, n);
-    con_fillchar(c, n, row, col);
+    publish(change(ScrChange::FillChars, n, row, col, c));
 }
 
 void scrfill(int c, int attr, int n, int row, int col)
@@ -255,7 +271,7 @@ void scrfill(int c, int attr, int n, int row, int col)
         return;
     std::memset(at(scrimage.chars, row, col), c, n);
     std::memset(at(scrimage.attrs, row, col), attr, n);
-    con_fillcell(c, attr, n, row, col);
+    publish(change(ScrChange::FillCells, n, row, col, c, attr));
 }
 
 void scrsetfill(int c, int attr, int n, int row, int col)
@@ -274,7 +290,8 @@ void scrscroll()
     std::memmove(scrimage.attrs, scrimage.attrs + 80, 23 * 80);
     std::memset(scrimage.chars + 23 * 80, ' ', 80);
     std::memset(scrimage.attrs + 23 * 80, attrnormal, 80);
-    con_scrollup();
+    // The outputs scroll at once: the dirty range moves with the text.
+    each_output([](ScreenOutput& out) { out.scrolled(); });
     ScrImage& s = scrimage;
     if (s.dirtylast < s.dirtyfirst)
         return;
@@ -307,12 +324,53 @@ void scrrestore(const unsigned char* buffer, int n, int row, int col)
     section.pop();
 }
 
+void scrclrscr()
+{
+    scrsetfill(' ', attrnormal, CON_CELLS, 0, 0);
+    publish(change(ScrChange::ClearScreen, CON_CELLS, 0, 0, ' ', attrnormal, true));
+    cursor_to(0, 0);
+}
+
+void scrclreos()
+{
+    int row = currow, col = curcol;
+    int n = CON_CELLS - row * 80 - col;
+    if (n <= 0)
+        return;
+    scrsetfill(' ', attrnormal, n, row, col);
+    publish(change(ScrChange::FillCells, n, row, col, ' ', attrnormal, true));
+}
+
+void scrclreol()
+{
+    int row = currow, col = curcol;
+    int n = 80 - col;
+    if (n <= 0)
+        return;
+    scrsetfill(' ', attrnormal, n, row, col);
+    publish(change(ScrChange::FillCells, n, row, col, ' ', attrnormal, true));
+}
+
+void scrcursor(int visible)
+{
+    if (visible && scrimage.holdlevel > 0)
+        return;
+    each_output([&](ScreenOutput& out) { out.cursor(visible); });
+    scrimage.cursorshown = visible ? 1 : 0;
+}
+
+void scrgotoxy(int row, int col)
+{
+    if (scrimage.holdlevel > 0)
+        return;
+    each_output([&](ScreenOutput& out) { out.move_cursor(row, col); });
+}
+
 void scrimage_reset_for_test()
 {
     std::free(scrimage.chars);
     std::free(scrimage.attrs);
-    std::free(scrimage.sentchars);
-    std::free(scrimage.sentattrs);
     std::free(scrimage.cellbuf);
-    scrimage = ScrImage{nullptr, nullptr, nullptr, nullptr, nullptr, 0, SCR_CELLS, 0, 0, 1, 1, -1};
+    scrimage = ScrImage{nullptr, nullptr, nullptr, 0, SCR_CELLS, 0, 0, 1, 1, -1};
+    scrout_reset_for_test();
 }

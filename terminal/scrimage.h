@@ -1,13 +1,14 @@
 // The screen image: a character plane and an attribute plane with a dirty
-// range and an output hold level. The console and the client are its outputs.
+// range, an output hold level and the cursor state. It is the model; the
+// console and a graphical client are its outputs (terminal/scrout.h).
 #pragma once
+
+struct MsgText;
 
 struct ScrImage {
     unsigned char* chars;
     unsigned char* attrs;
-    unsigned char* sentchars;
-    unsigned char* sentattrs;
-    unsigned char* cellbuf;
+    unsigned char* cellbuf; // two bytes a cell, for the outputs' writes
     int planecells;
     int dirtyfirst, dirtylast;
     int holdlevel;
@@ -33,12 +34,19 @@ int scrrelease();
 void scrflush();
 void scrrefresh();
 void scrredraw();
+// Asks every output to send all cells at the next refresh.
+void scrrepaint();
 // Rewrites the first cells of both planes so the next refresh sends them all.
 void scrrewrite(int cells);
 
+// Raw texts: bit 7 of a byte selects the inverse attribute.
 void scrputa(const char* text, int n, int row, int col);
 void scrputs(const char* text, int n, int row, int col);
+// n cells of a markup result; its buttons go to the client placed at (row, col).
+void scrputmsg(const MsgText& msg, int n, int row, int col);
 void scrpush(const unsigned char* text, const unsigned char* attrs, int n, int row, int col);
+// scrpush of cells taken from a markup result, whose buttons go along.
+void scrpushmsg(const unsigned char* text, const unsigned char* attrs, int n, int row, int col);
 void scrtext(const char* text, int n, int row, int col);
 void scrattr(const unsigned char* attrs, int n, int row, int col);
 void scrfilla(int attr, int n, int row, int col);
@@ -49,5 +57,15 @@ void scrscroll();
 void scrsave(unsigned char* buffer, int n, int row, int col);
 void scrrestore(const unsigned char* buffer, int n, int row, int col);
 
-// Test view: one string per screen row of the character plane.
+// The clear actions of the key-function table: the whole console, from the
+// cursor to the end of the console, from the cursor to the end of its row.
+void scrclrscr();
+void scrclreos();
+void scrclreol();
+
+// The cursor on the outputs: showing it waits while output is held, and so
+// does moving it.
+void scrcursor(int visible);
+void scrgotoxy(int row, int col);
+
 void scrimage_reset_for_test();

@@ -1,10 +1,10 @@
 #include "terminal/scrtext.h"
 
-#include "client/client.h"
 #include "terminal/colors.h"
 #include "terminal/keytab.h"
 #include "terminal/markup.h"
 #include "terminal/scrimage.h"
+#include "terminal/termhooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,12 +16,12 @@ int len_of(const char* text) { return static_cast<int>(std::strlen(text)); }
 
 // Places a markup result so that it stays on its row: cells left of column
 // 0 or right of endcol are cut off.
-void place_on_row(char* result, int start, int row, int endcol)
+void place_on_row(MsgText r, int start, int row, int endcol)
 {
-    int n = len_of(result);
+    int n = len_of(r.text);
     if (start < 0) {
-        std::memmove(result, result - start, n + start + 1);
-        std::memmove(msgattrs, msgattrs - start, n + start);
+        r.text -= start;
+        r.attrs -= start;
         n += start;
         start = 0;
     }
@@ -29,38 +29,32 @@ void place_on_row(char* result, int start, int row, int endcol)
         n = endcol - start;
     if (n < 0)
         n = 0;
-    scrputa(result, n, row, start);
+    scrputmsg(r, n, row, start);
 }
 
-void raw(const char* text, int n, int row, int col)
-{
-    msgpending = 0;
-    scrputa(text, n, row, col);
-}
-
-bool buttons_pending() { return client_active() && msgbuttons_recorded() > 0; }
+bool buttons_pending() { return termclient() && msgbuttons_recorded() > 0; }
 
 } // namespace
 
 void showmsg(const char* text, int row, int col)
 {
-    char* r = key_msg(text);
-    scrputa(r, len_of(r), row, col);
+    MsgText r = key_msg(text);
+    scrputmsg(r, len_of(r.text), row, col);
 }
 
-void showraw(const char* text, int row, int col) { raw(text, len_of(text), row, col); }
+void showraw(const char* text, int row, int col) { scrputa(text, len_of(text), row, col); }
 
 void centermsg(const char* text, int row)
 {
     clreol(row);
-    char* r = key_msg(text);
-    place_on_row(r, (80 - len_of(r)) / 2, row, 80);
+    MsgText r = key_msg(text);
+    place_on_row(r, (80 - len_of(r.text)) / 2, row, 80);
 }
 
 void rightmsg(const char* text, int row, int endcol)
 {
-    char* r = key_msg(text);
-    place_on_row(r, endcol - len_of(r), row, endcol);
+    MsgText r = key_msg(text);
+    place_on_row(r, endcol - len_of(r.text), row, endcol);
     cursor_to(row, endcol);
 }
 
@@ -70,8 +64,8 @@ void centerbtn(const char* text, int row)
         centermsg(text, row);
         return;
     }
-    char* r = key_msg_onlybuttons(text);
-    place_on_row(r, (80 - len_of(r)) / 2, row, 80);
+    MsgText r = key_msg_onlybuttons(text);
+    place_on_row(r, (80 - len_of(r.text)) / 2, row, 80);
 }
 
 void rightbtn(const char* text, int row, int endcol)
@@ -80,8 +74,8 @@ void rightbtn(const char* text, int row, int endcol)
         rightmsg(text, row, endcol);
         return;
     }
-    char* r = key_msg_onlybuttons(text);
-    place_on_row(r, endcol - len_of(r), row, endcol);
+    MsgText r = key_msg_onlybuttons(text);
+    place_on_row(r, endcol - len_of(r.text), row, endcol);
     cursor_to(row, endcol);
 }
 
@@ -97,7 +91,7 @@ void revmsgn(const char* text, int n, int row, int col)
     revmsg(std::string(text, strnlen(text, n)).c_str(), row, col);
 }
 
-void showrawn(const char* text, int n, int row, int col) { raw(text, n, row, col); }
+void showrawn(const char* text, int n, int row, int col) { scrputa(text, n, row, col); }
 
 void hilitrawn(const char* text, int n, int row, int col)
 {
@@ -105,12 +99,7 @@ void hilitrawn(const char* text, int n, int row, int col)
     scrfilla(attrinverse, n, row, col);
 }
 
-int msglen(const char* text)
-{
-    int n = len_of(key_msg(text));
-    msgpending = 0;
-    return n;
-}
+int msglen(const char* text) { return len_of(key_msg(text).text); }
 
 void blankfld(int row, int col, int n)
 {
@@ -133,7 +122,7 @@ void restrows(const unsigned char* block, int width, int count, int row, int col
 void topline(const char* text, int n)
 {
     tfunc(K_CLSC);
-    raw(text, n, 0, 0);
+    scrputa(text, n, 0, 0);
 }
 
 void clreol(int row)
@@ -165,7 +154,7 @@ void showchar(int c)
         return;
     }
     char b = static_cast<char>(c);
-    raw(&b, 1, currow, curcol);
+    scrputa(&b, 1, currow, curcol);
 }
 
 void cursor_advance(int row, int col, int n)

@@ -28,6 +28,7 @@ class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        client_install(); // endprog sends the shutdown as the program's does
         client_link_reset_for_test();
         client_screen_reset_for_test();
         client_dialog_reset_for_test();

@@ -19,8 +19,9 @@ protected:
         std::memcpy(scrimage.chars + at, text.data(), text.size());
         std::memset(scrimage.attrs + at, attr, text.size());
         if (sent) {
-            std::memcpy(scrimage.sentchars + at, text.data(), text.size());
-            std::memset(scrimage.sentattrs + at, attr, text.size());
+            ClientSent s = client_sent_for_test();
+            std::memcpy(s.chars + at, text.data(), text.size());
+            std::memset(s.attrs + at, attr, text.size());
         }
     }
 };
@@ -35,10 +36,12 @@ TEST_F(ScreenMsgTest, FirstUpdateRunsThenSkipsWhatTheClientHas)
     EXPECT_EQ(m[0].type, 3);
     EXPECT_EQ(m[0].words, (std::vector<int>{0, 0, 2, 1, 0xFFFE, 80, ' ', 7}));
     EXPECT_EQ(m[1].words, (std::vector<int>{0, 0, 1, 1, 0xFFFD, 80}));
-    client_fullrepaint = 1;
+    scrredraw(); // asks the outputs, the client's among them
+    take();
     client_screen_update(0, 0, 80);
     EXPECT_EQ(messages()[0].words[4], 0xFFFE) << "a full repaint skips nothing";
-    EXPECT_EQ(client_fullrepaint, 0);
+    client_screen_update(0, 0, 80);
+    EXPECT_EQ(messages()[0].words[4], 0xFFFD) << "only the next update";
 }
 
 TEST_F(ScreenMsgTest, LiteralRunAndSkipEntries)
@@ -55,7 +58,7 @@ TEST_F(ScreenMsgTest, LiteralRunAndSkipEntries)
     for (const Case& c : cases) {
         std::string t = c.text;
         cells(100, t, 7, false);
-        std::memset(scrimage.sentchars + 100, 0, t.size());
+        std::memset(client_sent_for_test().chars + 100, 0, t.size());
         take();
         client_screen_update(1, 20, static_cast<int>(t.size()));
         std::vector<Msg> m = messages();
@@ -124,7 +127,7 @@ TEST_F(ScreenMsgTest, ClearingRowsThroughTheConsoleLayerWhenTheClientAsks)
     EnvGuard env;
     env.set("ZRCLIENT_FEATURE", "1");
     attach();
-    con_clrscr();
+    scrclrscr();
     client_screen_update(0, 0, 1);
     std::vector<Msg> m = messages();
     ASSERT_GE(m.size(), 1u);

@@ -1,6 +1,7 @@
 #include "support/keymap_fixture.h"
 #include "support/screen_fixture.h"
 
+#include "dialogs/install.h"
 #include "dialogs/keyhelp.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
@@ -54,6 +55,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        dialogs_install(); // KEYS in key input opens the screen
         keystr_reset_for_test();
         keyinput_reset_for_test();
         keyhelp_reset_for_test();

@@ -1,6 +1,7 @@
 #include "support/screen_fixture.h"
 
 #include "base/basehooks.h"
+#include "client/client.h"
 #include "terminal/brkhandler.h"
 #include "dialogs/fldedit.h"
 #include "terminal/keyinput.h"

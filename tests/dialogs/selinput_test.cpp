@@ -1,5 +1,6 @@
 #include "sel_fixture.h"
 
+#include "client/client.h"
 #include "client/dialogremote.h"
 #include "support/remote_fake.h"
 

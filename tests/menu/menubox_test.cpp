@@ -1,6 +1,7 @@
 #include "support/screen_fixture.h"
 
 #include "base/errreport.h"
+#include "client/client.h"
 #include "client/dialogremote.h"
 #include "menu/menubox.h"
 #include "platform/cp437.h"

@@ -1,6 +1,7 @@
 #include "menu/runcmd.h"
 
 #include "base/basehooks.h"
+#include "client/client.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
 #include "support/screen_fixture.h"

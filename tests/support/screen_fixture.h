@@ -2,13 +2,13 @@
 // program mode, the output hold raised as initialisation leaves it.
 #pragma once
 #include "base/brkctx.h"
-#include "client/client.h"
 #include "platform/console_mem.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
 #include "terminal/keytab.h"
 #include "terminal/markup.h"
 #include "terminal/scrimage.h"
+#include "terminal/termhooks.h"
 #include "terminal/termstate.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +25,12 @@ protected:
         ASSERT_EQ(scr_alloc(CON_CELLS), 0);
         termmode = 1;
     }
-    void TearDown() override
-    {
-        reset_all();
-        client_set_active_for_test(0);
-    }
+    void TearDown() override { reset_all(); }
 public:
+    // The image keeps the console as its only output; no client is attached.
     static void reset_all()
     {
+        termclient_install(nullptr);
         scrimage_reset_for_test();
         conlayer_reset_for_test();
         keytab_reset_for_test();

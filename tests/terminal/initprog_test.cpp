@@ -4,6 +4,7 @@
 #include "base/errstate.h"
 #include "base/qxprog.h"
 #include "base/settings.h"
+#include "dialogs/install.h"
 #include "terminal/initprog.h"
 #include "terminal/scrtext.h"
 #include "support/testutil.h"
@@ -61,6 +62,7 @@ template <typename F> ChildResult in_child(F f, con::MemCall fail = con::MemCall
         if (fail != con::MemCall::title)
             child_console->fail(fail, -1);
         con_set_backend(child_console);
+        dialogs_install(); // the error report's screens, as the program has them
         report_fd = p[1];
         std::atexit(report_console);
         f();

@@ -1,4 +1,5 @@
 #include "support/screen_fixture.h"
+#include "support/screen_recorders.h"
 
 #include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
@@ -87,13 +88,15 @@ TEST_F(Keys, ConsoleKeysThroughTheTable)
 
 TEST_F(Keys, RepaintKeyRewritesEveryCell)
 {
+    RecordingOutput client;
+    scr_add_output(&client);
     scrflush();
     console.push_key('L', 0x26, 12, con::ks::left_ctrl);
     EXPECT_EQ(getkey(), K_DRAW);
     EXPECT_EQ(scrimage.dirtyfirst, 0);
     EXPECT_GE(scrimage.dirtylast, SCR_CELLS - 1);
-    EXPECT_EQ(client_fullrepaint, 1);
-    client_fullrepaint = 0;
+    EXPECT_EQ(client.repaints, 1);
+    scr_remove_output(&client);
 }
 
 TEST_F(Keys, MouseEventsAndSpaces)

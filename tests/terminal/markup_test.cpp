@@ -1,5 +1,5 @@
 #include "base/settings.h"
-#include "client/client.h"
+#include "support/screen_recorders.h"
 #include "terminal/colors.h"
 #include "terminal/keytab.h"
 #include "terminal/markup.h"
@@ -17,6 +17,7 @@ namespace {
 struct Out {
     std::string text;
     std::string attrs;
+    char last; // the result buffer's last byte
 };
 
 // The text is copied into a buffer of its exact size, so that reading past
@@ -25,11 +26,11 @@ Out translate(const std::string& in, bool onlybuttons = false)
 {
     std::vector<char> buf(in.begin(), in.end());
     buf.push_back(0);
-    const char* r = onlybuttons ? key_msg_onlybuttons(buf.data()) : key_msg(buf.data());
-    EXPECT_EQ(r, msgtext);
+    MsgText r = onlybuttons ? key_msg_onlybuttons(buf.data()) : key_msg(buf.data());
     Out o;
-    o.text = msgtext;
-    o.attrs.assign(reinterpret_cast<const char*>(msgattrs), o.text.size());
+    o.text = r.text;
+    o.attrs.assign(reinterpret_cast<const char*>(r.attrs), o.text.size());
+    o.last = r.text[511];
     return o;
 }
 
@@ -63,11 +64,11 @@ protected:
         colors_reset_for_test();
         keytab_reset_for_test();
         markup_reset_for_test();
-        client_set_active_for_test(0);
+        termclient_install(nullptr);
     }
     void TearDown() override
     {
-        client_set_active_for_test(0);
+        termclient_install(nullptr);
         markup_reset_for_test();
         keytab_reset_for_test();
         colors_reset_for_test();
@@ -128,7 +129,6 @@ TEST_F(Markup, TextToCellsAndAttributes)
         Out o = translate(c.in);
         EXPECT_EQ(o.text, c.text);
         EXPECT_EQ(o.attrs, attrs(c.attrs));
-        EXPECT_EQ(msgpending, 1);
     }
 }
 
@@ -248,7 +248,7 @@ TEST_F(Markup, ResultStopsAtItsBuffer)
         SCOPED_TRACE(in.substr(0, 8));
         Out o = translate(in);
         EXPECT_EQ(o.text.size(), 511u);
-        EXPECT_EQ(msgtext[511], 0);
+        EXPECT_EQ(o.last, 0);
     }
 }
 
@@ -327,9 +327,11 @@ protected:
     void SetUp() override
     {
         Markup::SetUp();
-        client_set_active_for_test(1);
+        termclient_install(&client);
     }
     static std::string placeholders(int n) { return std::string(static_cast<size_t>(n), '\xfe'); }
+
+    RecordingClient client;
 };
 
 TEST_F(MarkupClient, ButtonRecords)
@@ -401,9 +403,9 @@ TEST_F(MarkupClient, ButtonNumbers)
     translate("\\{}\\{}");
     translate("\\{c}");
     EXPECT_EQ(msgbtn_at(0)->id, 64005) << "empty groups advance the counter too";
-    client_set_active_for_test(0);
+    termclient_install(nullptr);
     translate("\\{d}");
-    client_set_active_for_test(1);
+    termclient_install(&client);
     translate("\\{e}");
     EXPECT_EQ(msgbtn_at(0)->id, 64007) << "the counter runs without a client";
     for (int i = 64008; i <= 64998; ++i)
@@ -458,6 +460,17 @@ TEST_F(MarkupClient, SendPlacesAndEmpties)
     EXPECT_EQ(ops[1].row, 4);
     EXPECT_EQ(ops[1].col, 10);
     EXPECT_EQ(ops[2].op, 0);
+
+    EXPECT_EQ(client.defined, (std::vector<std::string>{" ok ", " no "})) << "the client got both";
+    EXPECT_EQ(client.ops, (std::vector<std::array<int, 4>>{{id0, 5, 4, 5}, {id1, 5, 4, 10}}));
+}
+
+TEST_F(MarkupClient, OnlyButtonsTextGoesWhenTheClientDrawsRowClears)
+{
+    EXPECT_EQ(translate("Press \\{Ok}", true).text, placeholders(4));
+    client.features = 1;
+    EXPECT_EQ(translate("Press \\{Ok}", true).text, "");
+    EXPECT_EQ(translate("Press \\{Ok}").text, "Press " + placeholders(4)) << "only the only-buttons mode";
 }
 
 TEST_F(MarkupClient, PlacingFoldsPastTheRowEnd)

@@ -1,4 +1,7 @@
 #include "support/screen_fixture.h"
+#include "support/screen_recorders.h"
+
+#include "terminal/conout.h"
 
 #include "terminal/scrtext.h"
 
@@ -124,8 +127,9 @@ TEST_F(Image, BlankFieldAndLineRow)
 TEST_F(Image, MsglenMeasuresWithoutDrawing)
 {
     EXPECT_EQ(msglen("\\Rabc\\R"), 3);
-    EXPECT_EQ(msgpending, 0);
     EXPECT_EQ(plane_row(0), std::string(80, ' '));
+    scrputa("abc", 3, 0, 0);
+    EXPECT_EQ(scrimage.attrs[0], attrnormal) << "a raw write after it takes no markup attributes";
 }
 
 TEST_F(Image, RawTextUsesBit7ForInverse)
@@ -139,12 +143,14 @@ TEST_F(Image, RawTextUsesBit7ForInverse)
 
 TEST_F(Image, RedrawMarksEverythingDirty)
 {
+    RecordingOutput client;
+    scr_add_output(&client);
     scrflush();
     scrredraw();
     EXPECT_EQ(scrimage.dirtyfirst, 0);
     EXPECT_GE(scrimage.dirtylast, CON_CELLS - 1);
-    EXPECT_EQ(client_fullrepaint, 1);
-    client_fullrepaint = 0;
+    EXPECT_EQ(client.repaints, 1) << "the outputs are asked for a full repaint";
+    scr_remove_output(&client);
 }
 
 TEST_F(Image, RefreshReconcilesTheCursor)
@@ -158,6 +164,60 @@ TEST_F(Image, RefreshReconcilesTheCursor)
     EXPECT_EQ(cursorwanted, 1);
     scrflush();
     EXPECT_EQ(cursorshown, 1);
+}
+
+// Outputs that are registered get every refresh; one taken away gets none.
+TEST_F(Image, RegisteredOutputsGetTheRefresh)
+{
+    RecordingOutput first, second, removed;
+    scr_add_output(&first);
+    scr_add_output(&second);
+    scr_add_output(&removed);
+    scr_add_output(&first); // registering twice changes nothing
+    scr_remove_output(&removed);
+    scrflush();
+    showraw("both", 4, 2);
+    cursor_to(7, 9);
+    scrflush();
+    for (RecordingOutput* out : {&first, &second}) {
+        ASSERT_EQ(out->frames.size(), 2u);
+        const ScrFrame& f = out->frames[1];
+        EXPECT_EQ(f.first, 4 * 80 + 2);
+        EXPECT_EQ(f.count, 5) << "the dirty range reaches the cell after the text";
+        EXPECT_EQ(f.row, 7);
+        EXPECT_EQ(f.col, 9);
+        EXPECT_EQ(out->flushes, 2);
+        ASSERT_EQ(out->writes.size(), 1u);
+        EXPECT_EQ(out->writes[0].kind, ScrChange::Cells);
+        EXPECT_EQ(out->writes[0].holdlevel, 1);
+    }
+    EXPECT_TRUE(removed.frames.empty());
+    EXPECT_TRUE(removed.writes.empty());
+    EXPECT_EQ(console_row(4), "  both") << "the console is still an output";
+    scr_remove_output(&first);
+    scr_remove_output(&second);
+}
+
+// Unheld, the console shows a write at once; an output that waits for the
+// refresh keeps the cells dirty.
+TEST_F(Image, CellsStayDirtyWhileAnOutputWaits)
+{
+    scrflush();
+    scrimage.holdlevel = 0;
+    showraw("now", 1, 0);
+    EXPECT_EQ(console_row(1), "now");
+    EXPECT_GT(scrimage.dirtyfirst, scrimage.dirtylast) << "the console alone took it";
+    RecordingOutput waits;
+    scr_add_output(&waits);
+    showraw("later", 2, 0);
+    EXPECT_EQ(console_row(2), "later");
+    EXPECT_EQ(scrimage.dirtyfirst, 160);
+    EXPECT_EQ(scrimage.dirtylast, 165);
+    scr_remove_output(&waits);
+    scr_remove_output(&console_output());
+    scrflush();
+    showraw("none", 3, 0);
+    EXPECT_EQ(scrimage.dirtyfirst, 240) << "without outputs the cells wait for one";
 }
 
 } // namespace
