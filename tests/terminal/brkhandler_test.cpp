@@ -1,4 +1,5 @@
 #include "support/screen_fixture.h"
+#include "support/screen_recorders.h"
 
 #include "terminal/brkhandler.h"
 #include "terminal/keyinput.h"
@@ -43,6 +44,17 @@ TEST_F(Handler, WithoutPromptModeTheBreakUnwinds)
     EXPECT_EQ(dialog(false), -1);
     EXPECT_EQ(brk_depth(), 0);
     EXPECT_STREQ(lastkeyname, "BRKY");
+}
+
+TEST_F(Handler, WithAClientThePromptNeedsAStuffedBreak)
+{
+    RecordingClient client;
+    termclient_install(&client);
+    brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
+    brkpending = 1;
+    EXPECT_EQ(dialog(true), -1) << "unwinds without asking";
+    EXPECT_EQ(plane_row(5).substr(60, 16), "under the prompt");
+    termclient_install(nullptr);
 }
 
 TEST_F(Handler, PromptThenAnyKeyGoesOn)

@@ -99,6 +99,24 @@ TEST_F(Keys, RepaintKeyRewritesEveryCell)
     scr_remove_output(&client);
 }
 
+// With a client attached its keys come instead of the console's, after a
+// refresh; stuffed keys still come first.
+TEST_F(Keys, AttachedClientGivesTheKeys)
+{
+    RecordingClient client;
+    termclient_install(&client);
+    showraw("shown first", 0, 0);
+    console.push_key('C', 0x2E, 'c');
+    EXPECT_EQ(getkey(), 0) << "what the client gave";
+    EXPECT_EQ(console_row(0), "shown first") << "refreshed before the client waits";
+    EXPECT_EQ(pollkey(), 0);
+    EXPECT_EQ(client.blocks, (std::vector<int>{1, 0})) << "a blocking read, then a poll";
+    keystr_parse("s", -1);
+    EXPECT_EQ(getkey(), 's');
+    termclient_install(nullptr);
+    EXPECT_EQ(getkey(), 'c') << "the console's key waited";
+}
+
 TEST_F(Keys, MouseEventsAndSpaces)
 {
     ScreenTest::reset_all();

@@ -1,4 +1,5 @@
 #include "support/screen_fixture.h"
+#include "support/screen_recorders.h"
 
 #include "terminal/keytab.h"
 
@@ -94,6 +95,43 @@ TEST_F(Tfunc, ClearToEndOfLineAndScreen)
     cursor_to(3, 40);
     tfunc(K_CLES);
     EXPECT_EQ(plane_row(3), std::string(40, 'x') + std::string(40, ' '));
+}
+
+// An attached client hears that a wanted cursor went off, and the outputs
+// hear which rows the clear actions cleared.
+TEST_F(Tfunc, ClientHearsOfTheCursorAndOfClearedRows)
+{
+    RecordingClient client;
+    RecordingOutput out;
+    termclient_install(&client);
+    scr_add_output(&out);
+    cursor_to(4, 7);
+    tfunc(K_CRON);
+    tfunc(K_COFF);
+    tfunc(K_COFF);
+    EXPECT_EQ(client.cursor_offs, (std::vector<std::array<int, 2>>{{4, 7}})) << "only while it was wanted";
+    cursor_to(3, 40);
+    tfunc(K_CLEL);
+    tfunc(K_CLES);
+    tfunc(K_CLSC);
+    ASSERT_EQ(out.writes.size(), 3u);
+    const struct {
+        ScrChange::Kind kind;
+        int n, row, col;
+    } want[] = {{ScrChange::FillCells, 40, 3, 40}, {ScrChange::FillCells, CON_CELLS - 280, 3, 40},
+                {ScrChange::ClearScreen, CON_CELLS, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const ScrChange& c = out.writes[i];
+        EXPECT_EQ(c.kind, want[i].kind) << i;
+        EXPECT_EQ(c.n, want[i].n) << i;
+        EXPECT_EQ(c.row, want[i].row) << i;
+        EXPECT_EQ(c.col, want[i].col) << i;
+        EXPECT_TRUE(c.cleared) << i;
+    }
+    scrfill('x', attrnormal, 5, 1, 0);
+    EXPECT_FALSE(out.writes.back().cleared) << "a fill is no clear";
+    scr_remove_output(&out);
+    termclient_install(nullptr);
 }
 
 TEST(KeyTable, Lookups)
