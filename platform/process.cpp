@@ -52,6 +52,13 @@ std::vector<char*> block_pointers(const char* block)
     return out;
 }
 
+// Waits for a child whose exit code no one wants.
+void reap(pid_t pid)
+{
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 void unblock_all()
 {
     sigset_t none;
@@ -59,18 +66,35 @@ void unblock_all()
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// What a child gets besides its arguments.
+struct ChildSetup {
+    char* const* envp;
+    int input = -1;           // becomes standard input when set
+    int output = -1;          // becomes standard output and error when set
+    bool search_path = false; // a first word without a slash is looked up on PATH
+};
+
 // In the child between fork and exec: only async-signal-safe calls. What
 // dalvo set for itself (ignored SIGPIPE and SIGQUIT, the interrupt handler,
 // blocked signals) is undone, so the child behaves as if started from a
 // shell; glibc's posix_spawn would leave its own internal signals ignored.
-[[noreturn]] void exec_child(char* const* argv, char* const* envp, int report_fd)
+[[noreturn]] void exec_child(char* const* argv, const ChildSetup& setup, int report_fd)
 {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
         sigaction(sig, &dfl, nullptr);
     unblock_all();
-    execve(argv[0], argv, envp);
+    if (setup.input >= 0)
+        dup2(setup.input, STDIN_FILENO);
+    if (setup.output >= 0) {
+        dup2(setup.output, STDOUT_FILENO);
+        dup2(setup.output, STDERR_FILENO);
+    }
+    if (setup.search_path)
+        execvpe(argv[0], argv, setup.envp);
+    else
+        execve(argv[0], argv, setup.envp);
     int err = errno;
     ssize_t w;
     do
@@ -88,6 +112,40 @@ int read_exec_error(int fd)
         r = read(fd, &err, sizeof err);
     while (r < 0 && errno == EINTR);
     return r == static_cast<ssize_t>(sizeof err) ? err : 0;
+}
+
+// Forks and execs; the child's id, or -1 with errno. An exec that fails is
+// reported back through a close-on-exec pipe, so a missing program fails the
+// start and not only the wait.
+pid_t spawn(const std::vector<std::string>& args, const ChildSetup& setup)
+{
+    if (args.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::vector<char*> argv = pointers(args);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) < 0)
+        return -1;
+    // No handler of dalvo's may run in the child before exec.
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved);
+    pid_t pid = fork();
+    if (pid == 0)
+        exec_child(argv.data(), setup, report[1]);
+    int fork_err = errno;
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    close(report[1]);
+    int err = pid < 0 ? fork_err : read_exec_error(report[0]);
+    close(report[0]);
+    if (pid > 0 && err != 0) {
+        reap(pid);
+        pid = -1;
+    }
+    if (pid < 0)
+        errno = err;
+    return pid;
 }
 
 } // namespace
@@ -142,36 +200,42 @@ ProcPlan proc_plan(const char* command)
 
 pid_t proc_start(const ProcPlan& plan, const char* envblock)
 {
-    if (plan.argv.empty()) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::vector<char*> argv = pointers(plan.argv);
     std::vector<char*> envp = envblock ? block_pointers(envblock) : std::vector<char*>();
-    char* const* env = envblock ? envp.data() : environ;
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) < 0)
-        return -1;
-    // No handler of dalvo's may run in the child before exec.
-    sigset_t all, saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &saved);
-    pid_t pid = fork();
-    if (pid == 0)
-        exec_child(argv.data(), env, report[1]);
-    int fork_err = errno;
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    close(report[1]);
-    int err = pid < 0 ? fork_err : read_exec_error(report[0]);
-    close(report[0]);
-    if (pid > 0 && err != 0) {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        pid = -1;
-    }
-    if (pid < 0)
+    return spawn(plan.argv, ChildSetup{envblock ? envp.data() : environ});
+}
+
+ProcFeed proc_start_feed(const std::vector<std::string>& argv)
+{
+    ProcFeed feed;
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) < 0)
+        return feed;
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ChildSetup setup{environ, in[0], null, true};
+    feed.pid = spawn(argv, setup);
+    int err = errno;
+    close(in[0]);
+    if (null >= 0)
+        close(null);
+    if (feed.pid < 0) {
+        close(in[1]);
         errno = err;
-    return pid;
+    } else {
+        feed.input = in[1];
+    }
+    return feed;
+}
+
+bool proc_end_feed(ProcFeed& feed, long* code)
+{
+    bool closed = close(feed.input) == 0;
+    int err = errno;
+    feed.input = -1;
+    bool waited = proc_wait(feed.pid, code);
+    feed.pid = -1;
+    if (!closed)
+        errno = err;
+    return closed && waited;
 }
 
 bool proc_wait(pid_t pid, long* code)

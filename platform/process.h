@@ -31,6 +31,24 @@ ProcPlan proc_plan(const char* command);
 // errno telling why the program could not be started.
 pid_t proc_start(const ProcPlan& plan, const char* envblock);
 
+// A child fed through a pipe: the caller writes its standard input.
+struct ProcFeed {
+    pid_t pid = -1; // -1 when it could not be started
+    int input = -1; // the write end of the child's standard input
+};
+
+// Starts a program with the process environment and no shell between: the
+// words are its arguments, and a first word without a slash is looked up on
+// PATH. Its standard input is a pipe, its output and errors go to /dev/null;
+// it starts with the signals as proc_start gives them (so SIGPIPE at its
+// default). A pid of -1, with errno, when the program could not be started.
+ProcFeed proc_start_feed(const std::vector<std::string>& argv);
+
+// Closes the child's input and waits for it; *code as proc_wait gives it.
+// False, with errno, when the close or the wait failed; the child is waited
+// for either way.
+bool proc_end_feed(ProcFeed& feed, long* code);
+
 // Waits for the child, through interrupting signals. *code is its exit code,
 // or -N after its death by signal N. False, with errno, when it cannot be
 // waited for.

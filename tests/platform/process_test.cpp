@@ -240,6 +240,102 @@ TEST(Process, ChildGetsDefaultSignalsAndEmptyMask)
     EXPECT_EQ(read_file(out), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
+// Writes the input to a fed child and ends it; the exit code, or 12345 when
+// the start, the writes or the end failed.
+long feed_run(const Words& argv, const std::string& input)
+{
+    ProcFeed feed = proc_start_feed(argv);
+    EXPECT_GT(feed.pid, 0) << argv[0] << ": start failed: errno " << errno;
+    if (feed.pid <= 0)
+        return 12345;
+    EXPECT_GE(feed.input, 0);
+    EXPECT_EQ(write(feed.input, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    long code = 12345;
+    EXPECT_TRUE(proc_end_feed(feed, &code)) << argv[0];
+    EXPECT_EQ(feed.pid, -1);
+    EXPECT_EQ(feed.input, -1);
+    return code;
+}
+
+TEST(Process, FedChildReadsThePipeAndGivesItsExitCode)
+{
+    TempDir tmp;
+    std::string out = tmp.file("out");
+    std::string big(200000, 'q');
+    struct {
+        std::string script;
+        std::string input;
+        long want;
+        std::string written;
+    } cases[] = {
+        {"cat > '" + out + "'", "one\ntwo", 0, "one\ntwo"},
+        {"cat > '" + out + "'", "", 0, ""},
+        {"cat > '" + out + "'", big, 0, big},
+        {"cat > '" + out + "'; exit 3", "refused", 3, "refused"},
+        {"cat > '" + out + "'; kill -TERM $$", "killed", -SIGTERM, "killed"},
+        {"echo out; echo err >&2; o=$(readlink /proc/$$/fd/1); e=$(readlink /proc/$$/fd/2); echo \"$o $e\" > '" +
+             out + "'",
+         "", 0, "/dev/null /dev/null\n"},
+    };
+    for (const auto& c : cases) {
+        std::remove(out.c_str());
+        EXPECT_EQ(feed_run({"/bin/sh", "-c", c.script}, c.input), c.want) << c.script;
+        EXPECT_EQ(read_file(out), c.written) << c.script;
+    }
+}
+
+// The words reach the program as they are, with no shell between; a bare
+// name is looked up on PATH.
+TEST(Process, FedChildTakesItsWordsAndSearchesPath)
+{
+    TempDir tmp;
+    std::string out = tmp.file("out");
+    make_dirs(tmp.file("bin"));
+    std::string prog = tmp.write("bin/myprog", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out + "'\ncat >> '" + out + "'\n");
+    chmod(prog.c_str(), 0700);
+    EnvGuard env;
+    env.set("PATH", tmp.file("bin") + ":/usr/bin:/bin");
+    EXPECT_EQ(feed_run({"myprog", "-d", "a b; rm x", "$HOME", "'q'"}, "job"), 0);
+    EXPECT_EQ(read_file(out), "-d\na b; rm x\n$HOME\n'q'\njob");
+}
+
+TEST(Process, FedChildGetsDefaultSignals)
+{
+    TempDir tmp;
+    std::string out = tmp.file("out");
+    struct sigaction ign = {}, old;
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ign, &old);
+    long code = feed_run({"/bin/sh", "-c", "exec grep -E '^Sig(Ign|Blk)' /proc/self/status > \"$0\"", out}, "");
+    sigaction(SIGPIPE, &old, nullptr);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read_file(out), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+TEST(Process, FedChildStartFailuresComeBackWithErrno)
+{
+    TempDir tmp;
+    make_dirs(tmp.file("empty"));
+    EnvGuard env;
+    env.set("PATH", tmp.file("empty"));
+    struct {
+        Words argv;
+        int err;
+    } cases[] = {
+        {{"sh", "-c", "exit 0"}, ENOENT},
+        {{"/nonexistent/dir/prog"}, ENOENT},
+        {{tmp.path()}, EACCES},
+        {{}, EINVAL},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        ProcFeed feed = proc_start_feed(c.argv);
+        EXPECT_EQ(feed.pid, -1) << (c.argv.empty() ? "" : c.argv[0]);
+        EXPECT_EQ(feed.input, -1);
+        EXPECT_EQ(errno, c.err) << (c.argv.empty() ? "" : c.argv[0]);
+    }
+}
+
 // The hex mask after "NAME:\t" in a /proc status text; ~0 when it is missing.
 unsigned long long status_mask(const std::string& status, const std::string& name)
 {
