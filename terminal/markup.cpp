@@ -86,13 +86,21 @@ FILE* onlybut_open()
 
 static void step(const char*& in);
 
-static void msgkeylabel(const char*& in)
+// The letter after the escape, taken from the text; 0 when the text ends
+// there or nothing is shown.
+static int take_letter(const char*& in)
 {
     const int letter = byte(in);
     if (!letter)
-        return;
+        return 0;
     ++in;
-    if (mk.suppress)
+    return mk.suppress ? 0 : letter;
+}
+
+static void msgkeylabel(const char*& in)
+{
+    const int letter = take_letter(in);
+    if (!letter)
         return;
     const int attr = mk.inverse;
     const int start = mk.out;
@@ -118,11 +126,8 @@ static void msgkeylabel(const char*& in)
 
 static void msggraph(const char*& in)
 {
-    const int letter = byte(in);
+    const int letter = take_letter(in);
     if (!letter)
-        return;
-    ++in;
-    if (mk.suppress)
         return;
     int code = '?';
     if (letter >= '0' && letter <= '9')

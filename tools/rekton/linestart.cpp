@@ -155,6 +155,17 @@ Start pushdown(FILE* in, int p, LineWork& w)
     return nextbyte(in, w, Start::goes_on);
 }
 
+// Where the line stands on its page: a page number other than the last one
+// starts a new page with a form feed, counted from its top.
+int page_index(LineWork& w, int page, int* lastpage)
+{
+    if (page == *lastpage)
+        return w.index;
+    linework_store(w, '\f');
+    *lastpage = page;
+    return 0;
+}
+
 // Option W: page number in columns 1-3, line number in columns 4-5.
 Start pageline(FILE* in, int c, LineWork& w)
 {
@@ -165,13 +176,7 @@ Start pageline(FILE* in, int c, LineWork& w)
         return Start::done;
     int page = digit(c) * 100 + digit(p[0]) * 10 + digit(p[1]);
     int ln = digit(p[2]) * 10 + digit(p[3]);
-    int index = w.index;
-    if (page != st.lastwpage) {
-        linework_store(w, '\f');
-        st.lastwpage = page;
-        index = 0;
-    }
-    return pushdown(in, ln - (index + 1), w);
+    return pushdown(in, ln - (page_index(w, page, &st.lastwpage) + 1), w);
 }
 
 // Option X: line number in columns 7-8, page number in columns 9-10.
@@ -182,13 +187,7 @@ Start linepage(FILE* in, LineWork& w)
         return Start::done;
     int ln = digit(p[5]) * 10 + digit(p[6]);
     int page = digit(p[7]) * 10 + digit(p[8]);
-    int index = w.index;
-    if (page != st.lastxpage) {
-        linework_store(w, '\f');
-        st.lastxpage = page;
-        index = 0;
-    }
-    return pushdown(in, ln - index, w);
+    return pushdown(in, ln - page_index(w, page, &st.lastxpage), w);
 }
 
 }
