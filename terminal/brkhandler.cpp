@@ -40,8 +40,8 @@ void brk_handler()
     std::fflush(stdout);
     BrkPrompt& p = brk_prompt();
     int len = msglen(PROMPT);
-    if (p.col > 79 - len)
-        p.col = 79 - len;
+    if (p.col > SCR_LASTCOL - len)
+        p.col = SCR_LASTCOL - len;
     int row = currow, col = curcol;
     ps.n = len < SAVE_CELLS ? len : SAVE_CELLS;
     ps.row = p.row;
@@ -71,7 +71,7 @@ void brk_handler2()
 
 void brk_prompt_clear(int n)
 {
-    cursor_to(brk_prompt().row, 79 - n);
+    cursor_to(brk_prompt().row, SCR_LASTCOL - n);
     tfunc(K_CLEL);
 }
 
@@ -79,9 +79,9 @@ void brk_prompt_wait()
 {
     int row = brk_prompt().row;
     int len = msglen(PROMPT);
-    rightmsg(PROMPT, row, 79);
+    rightmsg(PROMPT, row, SCR_LASTCOL);
     getkey_cursor();
-    cursor_to(row, 79 - len);
+    cursor_to(row, SCR_LASTCOL - len);
     tfunc(K_CLEL);
     scrflush();
 }

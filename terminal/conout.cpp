@@ -7,8 +7,8 @@
 
 namespace {
 
-const unsigned char* chars_at(int row, int col) { return scrimage.chars + row * 80 + col; }
-const unsigned char* attrs_at(int row, int col) { return scrimage.attrs + row * 80 + col; }
+const unsigned char* chars_at(int row, int col) { return scrimage.chars + row * SCR_COLS + col; }
+const unsigned char* attrs_at(int row, int col) { return scrimage.attrs + row * SCR_COLS + col; }
 
 void write_cells(int n, int row, int col)
 {
@@ -54,8 +54,8 @@ public:
     {
         if (f.count <= 0)
             return;
-        con_writechars(scrimage.chars + f.first, f.count, f.first / 80, f.first % 80);
-        con_writeattrs(scrimage.attrs + f.first, f.count, f.first / 80, f.first % 80);
+        con_writechars(scrimage.chars + f.first, f.count, f.first / SCR_COLS, f.first % SCR_COLS);
+        con_writeattrs(scrimage.attrs + f.first, f.count, f.first / SCR_COLS, f.first % SCR_COLS);
     }
 
     void scrolled() override { con_scrollup(); }

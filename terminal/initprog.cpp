@@ -160,8 +160,8 @@ int terminit()
     read_display_settings();
     prthook_setup();
     lastkeyname = nullptr;
-    scrwidth = 80;
-    scrrows = 24;
+    scrwidth = SCR_COLS;
+    scrrows = SCR_ROWS;
     scrdirty(0, 0, SCR_CELLS);
     tfunc(K_COFF);
     scrhold();
@@ -183,7 +183,7 @@ void endprog(int code)
     scrflush();
     if (!std::getenv("QXCF"))
         scrfilla(7, CON_CELLS, 0, 0);
-    cursor_to(24, 0);
+    cursor_to(CON_ROWS - 1, 0);
     scrflush();
     if (termhooks().client_shutdown)
         termhooks().client_shutdown(code);

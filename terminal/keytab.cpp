@@ -13,7 +13,7 @@
 #include <cstring>
 
 int currow = 0, curcol = 0;
-int scrwidth = 80, scrrows = 24;
+int scrwidth = SCR_COLS, scrrows = SCR_ROWS;
 int attrcur = 7;
 int wrapped = 0;
 const char* lastkeyname = nullptr;
@@ -60,9 +60,9 @@ int act_lf(int i)
         wrapped = 0;
         return i;
     }
-    if (currow >= 23) {
+    if (currow >= SCR_LASTROW) {
         scrscroll();
-        currow = 22;
+        currow = SCR_LASTROW - 1;
     }
     return act_move(i, currow + 1, 0);
 }
@@ -200,12 +200,12 @@ int act_roff(int i)
 bool cursor_moves_past_end()
 {
     bool moved = false;
-    while (curcol > 80) {
-        curcol -= 80;
+    while (curcol > SCR_COLS) {
+        curcol -= SCR_COLS;
         ++currow;
         moved = true;
     }
-    while (currow >= 24) {
+    while (currow >= SCR_ROWS) {
         scrscroll();
         --currow;
     }
@@ -261,10 +261,10 @@ int cursor_to(int row, int col)
     }
     while (row < 0)
         row += scrrows;
-    if (row > 24)
-        row %= 24;
-    if (col > 80)
-        col %= 80;
+    if (row > SCR_ROWS)
+        row %= SCR_ROWS;
+    if (col > SCR_COLS)
+        col %= SCR_COLS;
     scrgotoxy(row, col);
     currow = row;
     curcol = col;

@@ -5,6 +5,7 @@
 #include "base/xmem.h"
 #include "terminal/colors.h"
 #include "terminal/keytab.h"
+#include "terminal/scrimage.h"
 #include "terminal/termhooks.h"
 #include "terminal/termstate.h"
 
@@ -436,7 +437,7 @@ void sendbuttons(int row, int col)
     TermClient* client = termclient();
     if (!mk.count || !client)
         return;
-    const int width = scrwidth > 0 ? scrwidth : 80;
+    const int width = scrwidth > 0 ? scrwidth : SCR_COLS;
     int n = 0;
     for (int i = 0; i < mk.count; ++i) {
         msgbtn& b = mk.buttons[i];

@@ -20,7 +20,7 @@ constexpr int HOLD_FLOOR = -15;
 // Clips a run of n cells at (row, col) to the planes. False when nothing is left.
 bool clip(int& row, int& col, int& n, int* skipped = nullptr)
 {
-    int start = row * 80 + col;
+    int start = row * SCR_COLS + col;
     int skip = 0;
     if (start < 0) {
         skip = -start;
@@ -33,12 +33,12 @@ bool clip(int& row, int& col, int& n, int* skipped = nullptr)
         *skipped = skip;
     if (n <= 0 || !scrimage.chars)
         return false;
-    row = start / 80;
-    col = start % 80;
+    row = start / SCR_COLS;
+    col = start % SCR_COLS;
     return true;
 }
 
-unsigned char* at(unsigned char* plane, int row, int col) { return plane + row * 80 + col; }
+unsigned char* at(unsigned char* plane, int row, int col) { return plane + row * SCR_COLS + col; }
 
 ScrChange change(ScrChange::Kind kind, int n, int row, int col, int c = 0, int attr = 0, bool cleared = false)
 {
@@ -132,7 +132,7 @@ bool scr_ready() { return scrimage.chars != nullptr; }
 
 void scrdirty(int row, int col, int n)
 {
-    int first = row * 80 + col;
+    int first = row * SCR_COLS + col;
     int last = first + n;
     if (first < scrimage.dirtyfirst)
         scrimage.dirtyfirst = first;
@@ -286,22 +286,22 @@ void scrscroll()
 {
     if (!scr_ready())
         return;
-    std::memmove(scrimage.chars, scrimage.chars + 80, 23 * 80);
-    std::memmove(scrimage.attrs, scrimage.attrs + 80, 23 * 80);
-    std::memset(scrimage.chars + 23 * 80, ' ', 80);
-    std::memset(scrimage.attrs + 23 * 80, attrnormal, 80);
+    std::memmove(scrimage.chars, scrimage.chars + SCR_COLS, SCR_LASTROW * SCR_COLS);
+    std::memmove(scrimage.attrs, scrimage.attrs + SCR_COLS, SCR_LASTROW * SCR_COLS);
+    std::memset(scrimage.chars + SCR_LASTROW * SCR_COLS, ' ', SCR_COLS);
+    std::memset(scrimage.attrs + SCR_LASTROW * SCR_COLS, attrnormal, SCR_COLS);
     // The outputs scroll at once: the dirty range moves with the text.
     each_output([](ScreenOutput& out) { out.scrolled(); });
     ScrImage& s = scrimage;
     if (s.dirtylast < s.dirtyfirst)
         return;
-    if (s.dirtylast < 80) {
+    if (s.dirtylast < SCR_COLS) {
         s.dirtyfirst = EMPTY_FIRST;
         s.dirtylast = EMPTY_LAST;
         return;
     }
-    s.dirtyfirst = s.dirtyfirst >= 80 ? s.dirtyfirst - 80 : 0;
-    s.dirtylast -= 80;
+    s.dirtyfirst = s.dirtyfirst >= SCR_COLS ? s.dirtyfirst - SCR_COLS : 0;
+    s.dirtylast -= SCR_COLS;
 }
 
 void scrsave(unsigned char* buffer, int n, int row, int col)
@@ -334,7 +334,7 @@ void scrclrscr()
 void scrclreos()
 {
     int row = currow, col = curcol;
-    int n = CON_CELLS - row * 80 - col;
+    int n = CON_CELLS - row * SCR_COLS - col;
     if (n <= 0)
         return;
     scrsetfill(' ', attrnormal, n, row, col);
@@ -344,7 +344,7 @@ void scrclreos()
 void scrclreol()
 {
     int row = currow, col = curcol;
-    int n = 80 - col;
+    int n = SCR_COLS - col;
     if (n <= 0)
         return;
     scrsetfill(' ', attrnormal, n, row, col);

@@ -21,8 +21,17 @@ extern ScrImage scrimage;
 inline int& cursorwanted = scrimage.cursorwanted;
 inline int& cursorshown = scrimage.cursorshown;
 
-constexpr int SCR_CELLS = 1920; // rows 0 to 23
-constexpr int CON_CELLS = 2000; // with the console's 25th row
+// The planes' fixed geometry: a cell is row * SCR_COLS + column whatever the
+// console's width. scrwidth and scrrows (terminal/keytab.h) are the working
+// screen size, which starts out as SCR_COLS by SCR_ROWS.
+constexpr int SCR_COLS = 80; // the planes' stride and the screen's columns
+constexpr int SCR_ROWS = 24; // the screen proper, rows 0 to 23
+constexpr int CON_ROWS = 25; // with the console's 25th row
+constexpr int SCR_LASTROW = SCR_ROWS - 1;
+constexpr int SCR_LASTCOL = SCR_COLS - 1;
+constexpr int SCR_CELLS = SCR_ROWS * SCR_COLS;
+constexpr int CON_CELLS = CON_ROWS * SCR_COLS;
+static_assert(SCR_CELLS == 1920 && CON_CELLS == 2000);
 
 // Allocates the planes for the console size; 0, or -1 when memory fails.
 int scr_alloc(int cells);

@@ -48,7 +48,7 @@ void centermsg(const char* text, int row)
 {
     clreol(row);
     MsgText r = key_msg(text);
-    place_on_row(r, (80 - len_of(r.text)) / 2, row, 80);
+    place_on_row(r, (SCR_COLS - len_of(r.text)) / 2, row, SCR_COLS);
 }
 
 void rightmsg(const char* text, int row, int endcol)
@@ -65,7 +65,7 @@ void centerbtn(const char* text, int row)
         return;
     }
     MsgText r = key_msg_onlybuttons(text);
-    place_on_row(r, (80 - len_of(r.text)) / 2, row, 80);
+    place_on_row(r, (SCR_COLS - len_of(r.text)) / 2, row, SCR_COLS);
 }
 
 void rightbtn(const char* text, int row, int endcol)
@@ -104,7 +104,7 @@ int msglen(const char* text) { return len_of(key_msg(text).text); }
 void blankfld(int row, int col, int n)
 {
     int r = currow, c = curcol;
-    if (col + n == 80) {
+    if (col + n == SCR_COLS) {
         cursor_to(row, col);
         tfunc(K_CLEL);
     } else {
@@ -137,7 +137,7 @@ void clreos(int row)
     tfunc(K_CLES);
 }
 
-void linerow(int row) { scrfill(0, attrnormal, 80, row, 0); }
+void linerow(int row) { scrfill(0, attrnormal, SCR_COLS, row, 0); }
 
 void revoff_flush()
 {
@@ -160,8 +160,8 @@ void showchar(int c)
 void cursor_advance(int row, int col, int n)
 {
     col += n;
-    while (col >= 80) {
-        col -= 80;
+    while (col >= SCR_COLS) {
+        col -= SCR_COLS;
         ++row;
     }
     cursor_to(row, col);
