@@ -57,6 +57,10 @@ constexpr uint32_t left = 0x0001, right = 0x0002, middle = 0x0004;
 constexpr uint32_t moved = 0x0001, double_click = 0x0002, wheeled = 0x0004;
 } // namespace mouse
 
+// The console grid the layers above draw on: a console must hold at least
+// this many columns and rows.
+constexpr int grid_cols = 80, grid_rows = 25;
+
 struct Cell {
     unsigned char ch = ' ';
     unsigned char attr = 0x07;

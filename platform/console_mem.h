@@ -20,7 +20,7 @@ constexpr size_t mem_call_count = static_cast<size_t>(MemCall::set_title) + 1;
 
 class MemConsole : public Backend {
 public:
-    explicit MemConsole(int cols = 80, int rows = 25);
+    explicit MemConsole(int cols = grid_cols, int rows = grid_rows);
 
     bool open() override;
     void close() override;

@@ -26,7 +26,7 @@ struct TermConfig {
 
 class TermConsole : public Backend {
 public:
-    static constexpr int min_cols = 80, min_rows = 25;
+    static constexpr int min_cols = grid_cols, min_rows = grid_rows;
 
     explicit TermConsole(const TermConfig& config = {});
     ~TermConsole() override;

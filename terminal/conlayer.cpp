@@ -6,6 +6,7 @@
 #include "platform/term.h"
 #include "terminal/colors.h"
 #include "terminal/keytab.h"
+#include "terminal/scrimage.h"
 #include "terminal/termhooks.h"
 
 #include <cstdio>
@@ -14,8 +15,11 @@
 #include <memory>
 #include <vector>
 
+// The backends size their grid for the planes.
+static_assert(con::grid_cols == SCR_COLS && con::grid_rows == CON_ROWS);
+
 MouseState mousestate = {};
-int concols = 80, conrows = 25;
+int concols = SCR_COLS, conrows = CON_ROWS;
 
 unsigned char linedraw[32] = {
     196, 192, 193, 217, 195, 197, 180, 218, 194, 191, 179, 179, 179, 196, 196, 177,
@@ -75,13 +79,13 @@ unsigned char fill_glyph(int c)
     return c >= 0 && c < 32 ? linedraw[c] : static_cast<unsigned char>(c);
 }
 
-// The planes have a stride of 80 whatever the console width: a run is cut
-// into rows of at most 80 cells before it reaches the console.
+// The planes keep their stride whatever the console width: a run is cut
+// into rows of at most SCR_COLS cells before it reaches the console.
 template <typename F> void by_rows(int n, int row, int col, F f)
 {
     int done = 0;
     while (done < n) {
-        int len = 80 - col;
+        int len = SCR_COLS - col;
         if (len > n - done)
             len = n - done;
         f(row, col, done, len);
@@ -236,12 +240,12 @@ con::Backend* con_backend() { return cs.backend; }
 
 void con_getsize()
 {
-    conrows = getnumber("QXCONSOLEHEIGHT", 25);
-    concols = getnumber("QXCONSOLEWIDTH", 80);
-    if (conrows < 25)
-        conrows = 25;
-    if (concols < 80)
-        concols = 80;
+    conrows = getnumber("QXCONSOLEHEIGHT", CON_ROWS);
+    concols = getnumber("QXCONSOLEWIDTH", SCR_COLS);
+    if (conrows < CON_ROWS)
+        conrows = CON_ROWS;
+    if (concols < SCR_COLS)
+        concols = SCR_COLS;
     if (conrows > MAX_CONSOLE_SIDE)
         conrows = MAX_CONSOLE_SIDE;
     if (concols > MAX_CONSOLE_SIDE)
@@ -397,7 +401,7 @@ void con_scrollup()
 {
     if (!cs.backend)
         return;
-    cs.backend->scroll(con::Rect{1, 0, 23, 79}, 0, 0, con::Cell{' ', static_cast<unsigned char>(attrnormal)});
+    cs.backend->scroll(con::Rect{1, 0, SCR_LASTROW, SCR_LASTCOL}, 0, 0, con::Cell{' ', static_cast<unsigned char>(attrnormal)});
 }
 
 void con_cursor(int visible)
@@ -411,9 +415,9 @@ void con_gotoxy(int row, int col)
 {
     if (!cs.backend)
         return;
-    if (col >= 80) {
-        row += col / 80;
-        col %= 80;
+    if (col >= SCR_COLS) {
+        row += col / SCR_COLS;
+        col %= SCR_COLS;
     }
     cs.backend->set_cursor(row, col);
 }
@@ -536,6 +540,6 @@ void conlayer_reset_for_test()
     cs.term.reset();
     cs = ConState{};
     mousestate = MouseState{};
-    concols = 80;
-    conrows = 25;
+    concols = SCR_COLS;
+    conrows = CON_ROWS;
 }
