@@ -8,6 +8,7 @@
 #include "base/xmem.h"
 #include "terminal/conlayer.h"
 #include "terminal/keytab.h"
+#include "terminal/scrimage.h"
 #include "dialogs/msgbox.h"
 #include "terminal/scrtext.h"
 
@@ -89,7 +90,7 @@ void fill_list(int row, int namelen, int offer)
         l.ListFlags = SEL_VCENTRE | SEL_KEEPLEFT | SEL_HCENTRE;
     }
     l.Col = 0;
-    l.Width = 80;
+    l.Width = SCR_COLS;
     l.NameLen = namelen;
     l.MaxSelect = 1;
     l.NewOption = static_cast<unsigned char>(offer);
@@ -223,7 +224,7 @@ char* choosefile(int row, char* name, int namelen, int offer, const char* prompt
     label = label ? label : "";
     for (;;) {
         cursor_to(row, 0);
-        centermsg(EXIT_LINE, 23);
+        centermsg(EXIT_LINE, SCR_LASTROW);
         cursor_to(row, 0);
         // The standard data root, for a preset's path as for the list's.
         set_comppath_alt(0);

@@ -55,7 +55,7 @@ int operator_answer(const char* msg, int allow_cancel)
     discard_keys_logged();
     errlog("done");
     for (;;) {
-        showmsg(prompt, 23, 1);
+        showmsg(prompt, SCR_LASTROW, 1);
         errlog("waiting for input");
         for (;;) {
             int k = getkey_cursor();
@@ -99,7 +99,7 @@ int errreport_screen(const char* msg, int allow_cancel)
 {
     RemoteDialogs* remote = remote_dialogs();
     if (remote) {
-        remote->popup_rect(0, 0, 80, 24);
+        remote->popup_rect(0, 0, SCR_COLS, SCR_ROWS);
         errlog("scraper active");
     }
     if (!errstate.noflush) {
@@ -116,7 +116,7 @@ int errreport_screen(const char* msg, int allow_cancel)
     errlog("done");
     int answer = (is_chardev(stdin) || remote) ? operator_answer(msg, allow_cancel) : unattended();
     if (remote)
-        remote->popup_rect(0, 0, 80, 24);
+        remote->popup_rect(0, 0, SCR_COLS, SCR_ROWS);
     return answer;
 }
 
@@ -164,8 +164,8 @@ void flushin()
 
 void errhardcopy(const char* msg)
 {
-    clreol(23);
-    scrputs(" Printing ... ", 14, 23, 1);
+    clreol(SCR_LASTROW);
+    scrputs(" Printing ... ", 14, SCR_LASTROW, 1);
     if (!errstate.stdout_released && saved_emfile())
         stdout_release();
     FILE* dest = nullptr;
@@ -202,7 +202,7 @@ void errhardcopy(const char* msg)
     }
     errstate.printing = 0;
     stdout_reopen();
-    clreol(23);
+    clreol(SCR_LASTROW);
 }
 
 // Only the descriptor is closed; the stream stays valid for the reopen.

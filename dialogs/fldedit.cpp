@@ -31,21 +31,21 @@ struct FldEdit {
 FldEdit st{{}, false, nullptr, 0, -1};
 
 // Screen writes along the field, which may run on over the next rows.
-int linear(const fieldrec* r, int offset) { return r->row * 80 + r->col + offset; }
+int linear(const fieldrec* r, int offset) { return r->row * SCR_COLS + r->col + offset; }
 void puttext(const fieldrec* r, int offset, const char* text, int n)
 {
     int at = linear(r, offset);
-    scrtext(text, n, at / 80, at % 80);
+    scrtext(text, n, at / SCR_COLS, at % SCR_COLS);
 }
 void fillattr(const fieldrec* r, int attr)
 {
     int at = linear(r, 0);
-    scrfilla(attr, r->width, at / 80, at % 80);
+    scrfilla(attr, r->width, at / SCR_COLS, at % SCR_COLS);
 }
 void fillchar(const fieldrec* r, int c)
 {
     int at = linear(r, 0);
-    scrfillc(c, r->width, at / 80, at % 80);
+    scrfillc(c, r->width, at / SCR_COLS, at % SCR_COLS);
 }
 
 bool isnumberedit(int edit) { return (edit >= 9 && edit <= 18) || (edit >= 33 && edit <= 42); }
@@ -218,7 +218,7 @@ void fldmarks(fieldrec* r)
         return;
     r->flags = (r->flags & ~FLD_MARKSTATE) | state;
     int at = linear(r, r->width);
-    showmsg(text, at / 80, at % 80);
+    showmsg(text, at / SCR_COLS, at % SCR_COLS);
 }
 
 void fldshow(fieldrec* r, int pos)
@@ -247,8 +247,8 @@ void fldcursor(fieldrec* r)
         fldshow(r, r->scroll);
     int row = r->row;
     int col = r->col + r->cursor - r->scroll;
-    while (col >= 80) {
-        col -= 80;
+    while (col >= SCR_COLS) {
+        col -= SCR_COLS;
         ++row;
     }
     cursor_to(row, col);
@@ -281,7 +281,7 @@ void fldend(fieldrec* r)
     if (r->width != r->startwidth) {
         if (r->saved && r->width > r->startwidth) {
             int at = linear(r, r->startwidth);
-            scrrestore(r->saved, r->width - r->startwidth, at / 80, at % 80);
+            scrrestore(r->saved, r->width - r->startwidth, at / SCR_COLS, at % SCR_COLS);
         }
         std::free(r->saved);
         r->saved = nullptr;

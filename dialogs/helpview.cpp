@@ -149,8 +149,8 @@ void set_fullscreen_geom(int* g)
 {
     g[HG_ROW] = 1;
     g[HG_COL] = 1;
-    g[HG_HEIGHT] = 24;
-    g[HG_WIDTH] = 80;
+    g[HG_HEIGHT] = SCR_ROWS;
+    g[HG_WIDTH] = SCR_COLS;
 }
 
 bool is_sep(char c) { return c == ' ' || c == ','; }
@@ -235,11 +235,11 @@ void scroll_cols(int by)
 void layout_full()
 {
     hs.fullscreen = true;
-    hs.helpblock = winsave(0, 0, 80, 24);
+    hs.helpblock = winsave(0, 0, SCR_COLS, SCR_ROWS);
     winframe(hs.helpblock, &hs.helpframe, WIN_BORDER);
     linerow(21);
     showmsg("\\G4", 21, 0);
-    showmsg("\\G6", 21, 79);
+    showmsg("\\G6", 21, SCR_LASTCOL);
     hs.helprows = 20;
 }
 
@@ -250,14 +250,14 @@ void layout_box(const int* g)
     int flags = shadow ? WIN_HELP | WIN_SHADOW : 0;
     int roomw = shadow ? display.shadowcols : 0;
     int roomh = shadow ? display.shadowrows : 0;
-    hs.helpfootblock = winsave(20, 0, 80, 4);
+    hs.helpfootblock = winsave(20, 0, SCR_COLS, 4);
     if (RemoteDialogs* remote = remote_dialogs())
         remote->popup(hs.helpfootblock, 0, true);
     int help = attrnormal;
     attrnormal = colorscheme.TextNormal;
     // Row by row: the console's last row is not in the saved block.
-    for (int r = 20; r < 24; ++r)
-        blankfld(r, 0, 80);
+    for (int r = 20; r < SCR_ROWS; ++r)
+        blankfld(r, 0, SCR_COLS);
     linerow(20);
     attrnormal = help;
     hs.helprows = g[HG_HEIGHT] - 2;
@@ -381,7 +381,7 @@ int helpload(const char* path, const char* topic)
         return -1;
     }
     hs.helpnlines = hs.helptop = hs.helphoff = hs.helprows = hs.helpcols = hs.helpwidest = 0;
-    int g[HG_COUNT] = {0, 0, 24, 80, 0};
+    int g[HG_COUNT] = {0, 0, SCR_ROWS, SCR_COLS, 0};
     long pos = helpsection(hs.helpfile, topic, g);
     int count = pos < 0 ? 0 : count_section(pos);
     if (count == 0) {
@@ -427,7 +427,7 @@ long helpsection(FILE* file, const char* topic, int geom[HG_COUNT])
 
 int helpmatch(char* text, const char* topic, int geom[HG_COUNT])
 {
-    int g[HG_COUNT] = {1, 1, 24, 80, 0};
+    int g[HG_COUNT] = {1, 1, SCR_ROWS, SCR_COLS, 0};
     while (*text == ' ')
         ++text;
     if (*text == '(')
@@ -478,7 +478,7 @@ char* helpgeom_parse(char* text, int geom[HG_COUNT])
         geom[HG_ROW] = num[0];
         geom[HG_COL] = 1;
         geom[HG_HEIGHT] = num[1];
-        geom[HG_WIDTH] = 80;
+        geom[HG_WIDTH] = SCR_COLS;
         geom[HG_SHADOW] = 0;
     }
     if (geom[HG_ROW] < 1)
@@ -499,13 +499,13 @@ int helpgeom_fit(int* row, int* col, int* height, int* width)
     }
     *row = imax(*row, 1);
     *col = imax(*col, 1);
-    *height = imin(*height, 24);
-    *width = imin(*width, 80);
-    if (*row + *height > 25)
-        *row = 25 - *height;
-    if (*col + *width > 81)
-        *col = 81 - *width;
-    bool wide = *row == 1 && *col == 1 && *width == 80;
+    *height = imin(*height, SCR_ROWS);
+    *width = imin(*width, SCR_COLS);
+    if (*row + *height > SCR_ROWS + 1)
+        *row = SCR_ROWS + 1 - *height;
+    if (*col + *width > SCR_COLS + 1)
+        *col = SCR_COLS + 1 - *width;
+    bool wide = *row == 1 && *col == 1 && *width == SCR_COLS;
     if (wide && *height > 20)
         return 1;
     if (*row + *height > 21) {
@@ -593,7 +593,7 @@ void help_footer()
     } else {
         int help = attrnormal;
         attrnormal = colorscheme.TextNormal;
-        blankfld(FOOTER_ROW, 0, 80);
+        blankfld(FOOTER_ROW, 0, SCR_COLS);
         showmsg(text, FOOTER_ROW, 1);
         if (last)
             showmsg(LAST_PAGE, FOOTER_ROW, LASTPAGE_COL);
@@ -664,7 +664,7 @@ void helpselinit()
     if (hs.fullscreen)
         scrfill(' ', attrnormal, 78, FOOTER_ROW, 1);
     else
-        blankfld(FOOTER_ROW, 0, 80);
+        blankfld(FOOTER_ROW, 0, SCR_COLS);
     SelList& l = hs.helpsellist;
     l = SelList{};
     l.Row = 1;

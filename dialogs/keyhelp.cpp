@@ -52,8 +52,6 @@ const KeyFn keyfns[KEYFN_ROWS] = {
     {"LZ", "", "Enter Data", "ENTER", K_ENTR},
 };
 
-constexpr int SCREEN_ROWS = 24;
-constexpr int SCREEN_COLS = 80;
 constexpr int DIVIDER_ROW = 21;
 constexpr int FIRST_ROW = 4;
 constexpr int RIGHT_COL = 40;
@@ -82,8 +80,8 @@ void put_line(const framerec* f, const char* name, const char* keys, int row, in
 void draw(const framerec* f)
 {
     scrfillc(G_LEFT_TEE, 1, DIVIDER_ROW, 0);
-    scrfillc(G_HLINE, SCREEN_COLS - 2, DIVIDER_ROW, 1);
-    scrfillc(G_RIGHT_TEE, 1, DIVIDER_ROW, SCREEN_COLS - 1);
+    scrfillc(G_HLINE, SCR_COLS - 2, DIVIDER_ROW, 1);
+    scrfillc(G_RIGHT_TEE, 1, DIVIDER_ROW, SCR_LASTCOL);
 
     char title[LINE_MAX];
     std::snprintf(title, sizeof title, "\\r Zarnel key functions for %s \\r", "MS-DOS");
@@ -113,7 +111,7 @@ void keyhelp()
         return;
     }
     kh.showing = true;
-    scrblock* saved = winsave(0, 0, SCREEN_COLS, SCREEN_ROWS);
+    scrblock* saved = winsave(0, 0, SCR_COLS, SCR_ROWS);
     framerec frame{};
     winframe(saved, &frame, WIN_BORDER);
     draw(&frame);

@@ -6,6 +6,7 @@
 #include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
 #include "terminal/keytab.h"
+#include "terminal/scrimage.h"
 #include "dialogs/prompt.h"
 #include "terminal/scrtext.h"
 #include "terminal/termstate.h"
@@ -77,7 +78,7 @@ int draw(msgboxrec* rec, int cls)
     char copy[MSG_MAXTEXT + 1];
     std::snprintf(copy, sizeof copy, "%s", rec->text ? rec->text : "");
     rec->result = 0;
-    if (rec->row > 24 || rec->col > 80)
+    if (rec->row > SCR_ROWS || rec->col > SCR_COLS)
         return 0;
     int w = msglen(rec->prompt ? rec->prompt : DEFAULT_PROMPT);
     split_lines(copy, lines);
@@ -87,17 +88,17 @@ int draw(msgboxrec* rec, int cls)
             w = n;
     }
     w += 4;
-    if (w > 80 || w < 4)
-        w = 80;
+    if (w > SCR_COLS || w < 4)
+        w = SCR_COLS;
     int h = lines.count + 2;
     if (rec->row < 0)
-        rec->row = (24 - h) / 2;
+        rec->row = (SCR_ROWS - h) / 2;
     if (rec->col < 0)
-        rec->col = (80 - w) / 2;
-    if (rec->row + h > 24)
-        rec->row = 24 - h;
-    if (rec->col + w > 80)
-        rec->col = 80 - w;
+        rec->col = (SCR_COLS - w) / 2;
+    if (rec->row + h > SCR_ROWS)
+        rec->row = SCR_ROWS - h;
+    if (rec->col + w > SCR_COLS)
+        rec->col = SCR_COLS - w;
 
     rec->block = winsave(rec->row, rec->col, w + display.shadowcols, h + display.shadowrows);
     framerec frame;

@@ -174,16 +174,16 @@ bool place_box(const char* prompt, int row, int col)
         return false;
     int len = msglen(prompt);
     int width = (len + PWD_LEN > 30 ? len + PWD_LEN : 30) + 4;
-    if (width > 80 || row < -1 || row > 24 || col < -1 || col > 80)
+    if (width > SCR_COLS || row < -1 || row > SCR_ROWS || col < -1 || col > SCR_COLS)
         return false;
     if (row == -1)
         row = 9;
     if (col == -1)
-        col = (80 - width) / 2;
-    if (row > 24 - PWD_ROWS)
-        row = 24 - PWD_ROWS;
-    if (col + width > 80)
-        col = 80 - width;
+        col = (SCR_COLS - width) / 2;
+    if (row > SCR_ROWS - PWD_ROWS)
+        row = SCR_ROWS - PWD_ROWS;
+    if (col + width > SCR_COLS)
+        col = SCR_COLS - width;
     b.width = width;
     b.row = row;
     b.col = col;
@@ -267,11 +267,11 @@ void screen_header(const char* version, const char* title)
 {
     int n = msglen(title);
     tfunc(K_CLSC);
-    framerec box{0, (80 - (n + 4)) / 2, n + 4, 3, WIN_BORDER};
+    framerec box{0, (SCR_COLS - (n + 4)) / 2, n + 4, 3, WIN_BORDER};
     drawframe(&box, attrnormal);
     winputs(&box, title, 0, 1);
     if (version && getyesno("QXVER", 0))
-        rightmsg(version, 0, 80);
+        rightmsg(version, 0, SCR_COLS);
     cursor_to(4, 0);
 }
 
@@ -280,7 +280,7 @@ void screen_title(const char* version, const char* title)
     tfunc(K_CLSC);
     centermsg(title, 0);
     if (version && getyesno("QXVER", 0))
-        rightmsg(version, 0, 80);
+        rightmsg(version, 0, SCR_COLS);
     linerow(1);
     cursor_to(4, 0);
     scrflush();

@@ -223,9 +223,9 @@ int helpsel_layout(int* start)
     int per = sel.rows * sel.cols;
     sel.pages = (l->NumNames + per - 1) / per;
     sel.offset = 0;
-    if (sel.win.width + sel.indent == 80)
+    if (sel.win.width + sel.indent == SCR_COLS)
         sel.offset = ((sel.win.width - sel.indent) - sel.cols * (sel.cellw + l->ColGap) + l->ColGap) / 2;
-    if (sel.offset < 0 || sel.offset > 80 - (sel.cellw + l->ColGap)) {
+    if (sel.offset < 0 || sel.offset > SCR_COLS - (sel.cellw + l->ColGap)) {
         std::snprintf(scratchbuf, sizeof scratchbuf, "HelpSel(): indent is out of bounds at %d", sel.offset);
         errpopup(scratchbuf);
         return 0;

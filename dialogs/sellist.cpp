@@ -28,7 +28,6 @@ namespace {
 
 const char NEWTEXT[] = " [NEW]";
 const char NONETEXT[] = " [NONE]";
-constexpr int SCREEN_COLS = 80;
 
 bool path_input() { return sel.list->PathInput && sel.list->NewOption; }
 
@@ -43,7 +42,7 @@ bool record_fits()
     }
     int shw = sel.indent > 0 ? display.shadowcols : 0;
     int shh = sel.indent > 0 ? display.shadowrows : 0;
-    bool wide = l->Width >= 1 && l->Col >= 0 && l->Col + l->Width <= SCREEN_COLS;
+    bool wide = l->Width >= 1 && l->Col >= 0 && l->Col + l->Width <= SCR_COLS;
     // One row and one column of one character with the narrowest gap.
     bool room = l->Height - (sel.indent + shh) >= 1 && l->Width - (sel.indent + shw) - 2 - 2 >= 1;
     if (!wide || !room) {
@@ -293,10 +292,10 @@ void sel_putplain(const framerec* f, const char* text, int n, int row, int col, 
 {
     int b = (f->flags & WIN_BORDER) ? 1 : 0;
     int r = f->row + row + b, c = f->col + col + b;
-    if (r < 0 || r >= 24 || n <= 0)
+    if (r < 0 || r >= SCR_ROWS || n <= 0)
         return;
     int skip = c < 0 ? -c : 0;
-    int end = c + n > SCREEN_COLS ? SCREEN_COLS : c + n;
+    int end = c + n > SCR_COLS ? SCR_COLS : c + n;
     int m = end - (c + skip);
     if (m <= 0)
         return;
@@ -308,7 +307,7 @@ void sel_showtyped(int n)
 {
     if (!sel_has_prompt())
         return;
-    char field[SEL_TYPEDMAX + SCREEN_COLS];
+    char field[SEL_TYPEDMAX + SCR_COLS];
     if (n < sel.typedlen)
         n = sel.typedlen;
     if (n > static_cast<int>(sizeof field))
@@ -344,7 +343,7 @@ int sel_init(const char* dir, const char* pattern)
     sel.pmtblock = nullptr;
     sel.cmp = l->FileChars ? uncmp : sel_cmpnocase;
     sel.width = sel_entrywidth(l);
-    sel.inwidth = path_input() ? SCREEN_COLS - (sel.pmtlen + 1) : l->NameLen;
+    sel.inwidth = path_input() ? SCR_COLS - (sel.pmtlen + 1) : l->NameLen;
     if (sel.inwidth > SEL_TYPEDMAX - 1)
         sel.inwidth = SEL_TYPEDMAX - 1;
     if (sel.inwidth < 0)
@@ -356,7 +355,7 @@ int sel_init(const char* dir, const char* pattern)
         return 0;
     }
     if (l->PromptCol == -1)
-        l->PromptCol = (SCREEN_COLS - (sel.pmtlen + sel.inwidth + 1)) / 2;
+        l->PromptCol = (SCR_COLS - (sel.pmtlen + sel.inwidth + 1)) / 2;
     l->CurItem = 0;
     int w = l->Prompt ? sel.pmtlen + sel.inwidth + 1 : 0;
     sel.pmtgeom = framerec{l->PromptRow, l->PromptCol, w, 1, 0};
@@ -586,10 +585,10 @@ int selpick(const char* const* strings, int current, int row, int col, int heigh
         vflags |= SEL_KEEPTOP;
     }
     if (width <= 0) {
-        width = SCREEN_COLS - display.shadowcols - col;
+        width = SCR_COLS - display.shadowcols - col;
         hflags |= SEL_KEEPLEFT;
     }
-    height = height < display.shadowrows + 3 ? display.shadowrows + 3 : imin(height, 24 - row);
+    height = height < display.shadowrows + 3 ? display.shadowrows + 3 : imin(height, SCR_ROWS - row);
     width = width < w + 4 + display.shadowcols ? w + 4 + display.shadowcols : imin(width, 78 - col);
     if (vflags & SEL_VCENTRE)
         row = (20 - height) / 2;

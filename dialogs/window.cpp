@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int SCREEN_ROWS = 24;
-constexpr int SCREEN_COLS = 80;
-
 // The part of a run of n cells at (row, col) that lies on the screen: the
 // first on-screen cell is skip cells into the run, m cells long. The
 // planes would wrap a longer run onto the next row; a window never does.
@@ -26,10 +23,10 @@ struct Run {
 
 bool onscreen(int row, int col, int n, Run& run)
 {
-    if (row < 0 || row >= SCREEN_ROWS || n <= 0)
+    if (row < 0 || row >= SCR_ROWS || n <= 0)
         return false;
     run.skip = col < 0 ? -col : 0;
-    int end = col + n > SCREEN_COLS ? SCREEN_COLS : col + n;
+    int end = col + n > SCR_COLS ? SCR_COLS : col + n;
     run.m = end - (col + run.skip);
     return run.m > 0;
 }
@@ -72,9 +69,9 @@ void put_clipped_raw(const char* text, int n, int row, int col)
 
 void cursor_after(int row, int col)
 {
-    if (row < 0 || row >= SCREEN_ROWS)
+    if (row < 0 || row >= SCR_ROWS)
         return;
-    cursor_to(row, col < 0 ? 0 : col > SCREEN_COLS ? SCREEN_COLS : col);
+    cursor_to(row, col < 0 ? 0 : col > SCR_COLS ? SCR_COLS : col);
 }
 
 int textlen(const char* text) { return static_cast<int>(std::strlen(text)); }
@@ -85,7 +82,7 @@ void frame_row(const framerec* f, int row, char left, char mid, char right, int 
     Run run;
     if (!onscreen(row, f->col, f->width, run))
         return;
-    char cells[SCREEN_COLS];
+    char cells[SCR_COLS];
     for (int i = 0; i < run.m; ++i) {
         int k = run.skip + i;
         cells[i] = k == 0 ? left : k == f->width - 1 ? right : mid;
@@ -106,7 +103,7 @@ void blank_area(int row, int col, int width, int height)
             cursor_to(r, col);
             tfunc(K_CLEL);
         } else {
-            char blanks[SCREEN_COLS];
+            char blanks[SCR_COLS];
             std::memset(blanks, ' ', run.m);
             scrputs(blanks, run.m, r, col + run.skip);
         }
@@ -123,8 +120,8 @@ void copy_rows(scrblock* b, bool save)
         size_t off = static_cast<size_t>(i) * b->width + run.skip;
         int col = b->col + run.skip;
         if (save) {
-            std::memcpy(b->chars.data() + off, scrimage.chars + row * 80 + col, run.m);
-            std::memcpy(b->attrs.data() + off, scrimage.attrs + row * 80 + col, run.m);
+            std::memcpy(b->chars.data() + off, scrimage.chars + row * SCR_COLS + col, run.m);
+            std::memcpy(b->attrs.data() + off, scrimage.attrs + row * SCR_COLS + col, run.m);
         } else {
             scrpush(b->chars.data() + off, b->attrs.data() + off, run.m, row, col);
         }
