@@ -8,6 +8,7 @@
 #include "dialogs/menuentry.h"
 #include "terminal/keystr.h"
 #include "terminal/markup.h"
+#include "terminal/scrimage.h"
 #include "terminal/scrtext.h"
 #include "dialogs/sellist.h"
 #include "terminal/termstate.h"
@@ -136,7 +137,7 @@ int client_field_layout3(const fieldmap* map, int phase, int rowwidth, int idmod
         if (!e.position)
             continue;
         long at = e.position - map->base;
-        int width = rowwidth > 0 ? rowwidth : 80;
+        int width = rowwidth > 0 ? rowwidth : SCR_COLS;
         int w[8] = {rowoff + static_cast<int>(at / width), coloff + static_cast<int>(at % width), e.length, e.number,
                     idmode ? e.id : 0, 0, (idmode || e.id == 0) ? (idbase + 60000 + i) & 0xFFFF : e.id,
                     e.type + (flag ? 0x400 : 0)};
@@ -160,7 +161,7 @@ int client_field_layout2(const fieldmap* map, int phase, int rowwidth, int idmod
     return client_field_layout3(map, phase, rowwidth, idmode, 0, 0, 0);
 }
 
-int client_field_layout(const fieldmap* map, int phase) { return client_field_layout3(map, phase, 80, 0, 0, 0, 0); }
+int client_field_layout(const fieldmap* map, int phase) { return client_field_layout3(map, phase, SCR_COLS, 0, 0, 0, 0); }
 
 int client_phony_field(int row, int col, int height, int width, int phase)
 {

@@ -18,7 +18,7 @@ struct FieldLayout {
     fieldmapentry entry;
     fieldmap map;
     explicit FieldLayout(const remotefield& f)
-        : entry{static_cast<int16_t>(f.length), 0, static_cast<uint8_t>(f.edit), scrimage.chars + f.row * 80 + f.col,
+        : entry{static_cast<int16_t>(f.length), 0, static_cast<uint8_t>(f.edit), scrimage.chars + f.row * SCR_COLS + f.col,
                 static_cast<uint16_t>(f.width)},
           map{1, scrimage.chars, &entry}
     {

@@ -21,13 +21,12 @@
 
 namespace {
 
-constexpr int ROWS = 24;
-constexpr int UNTOUCHED = 80;
+constexpr int UNTOUCHED = SCR_COLS; // a row's clear starts past its end
 
 struct ScreenMsg {
     int firstupdate = 1;
     int clearsready = 0;
-    int clears[ROWS] = {};
+    int clears[SCR_ROWS] = {};
     int clearflags = 0;
     long lastwait = 0;
     int errpopup = 0; // the error report's screen is announced
@@ -61,7 +60,7 @@ public:
     bool write(const ScrChange& c) override
     {
         if (c.cleared && client_feature(1)) {
-            int rows = (c.row * 80 + c.col + c.n - 1) / 80 - c.row + 1;
+            int rows = (c.row * SCR_COLS + c.col + c.n - 1) / SCR_COLS - c.row + 1;
             client_mark_clear(c.row, c.col, rows, 0);
         }
         return false;
@@ -70,7 +69,7 @@ public:
     void refresh(const ScrFrame& f) override
     {
         if (f.count > 0) {
-            client_screen_update(f.first / 80, f.first % 80, f.count);
+            client_screen_update(f.first / SCR_COLS, f.first % SCR_COLS, f.count);
             client_send_queued_button_op();
             copy_sent(f.first, f.count);
         } else {
@@ -98,7 +97,7 @@ ClientPort port;
 
 void reset_clears()
 {
-    std::fill(sm.clears, sm.clears + ROWS, UNTOUCHED);
+    std::fill(sm.clears, sm.clears + SCR_ROWS, UNTOUCHED);
     sm.clearflags = 0;
 }
 
@@ -108,11 +107,11 @@ void trace_update(int row, int col, int n, int flags)
     if (!f)
         return;
     std::fprintf(f, "SCREEN_UPDATE: (%d,%d)-%-4d  %04x\n", row, col, n, flags);
-    int first = row * 80 + col;
+    int first = row * SCR_COLS + col;
     for (int i = 0; i < n; ++i) {
         int cell = first + i;
         int c = scrimage.chars[cell];
-        if (cell % 80 == 79)
+        if (cell % SCR_COLS == SCR_LASTCOL)
             c = '\n';
         else if (c < 32 || c == 127 || c == 255)
             c = '.';
@@ -172,15 +171,15 @@ int client_screen_update(int row, int col, int n)
     bool full = sm.fullrepaint != 0;
     sm.fullrepaint = 0;
     while (col < 0) {
-        col += 80;
+        col += SCR_COLS;
         --row;
     }
     if (row < 0) {
-        n -= -(row * 80 + col);
+        n -= -(row * SCR_COLS + col);
         row = 0;
         col = 0;
     }
-    n = std::min(n, SCR_CELLS - (row * 80 + col));
+    n = std::min(n, SCR_CELLS - (row * SCR_COLS + col));
     if (n <= 0 || !scr_ready())
         return 0;
     unsigned char* buf = client_msgbuf(CLIENT_HDR + 8 + 4 * n);
@@ -190,7 +189,7 @@ int client_screen_update(int row, int col, int n)
     const unsigned char* sentattrs = sm.sentattrs.data();
     bool skips = !sm.firstupdate && !full;
     int m = 0, flags = 0;
-    for (int cell = row * 80 + col, left = n; left > 0;) {
+    for (int cell = row * SCR_COLS + col, left = n; left > 0;) {
         int u = skips ? cells_unchanged(s.chars + cell, s.attrs + cell, sentchars + cell, sentattrs + cell, left) : 0;
         if (u >= 2) {
             client_msgword(buf, 4 + 2 * m, 0xFFFD);
@@ -284,7 +283,7 @@ int client_mark_clear(int row, int col, int count, int flags)
         sm.clearsready = 1;
         reset_clears();
     }
-    for (int i = 0; i < count && row < ROWS; ++i, ++row) {
+    for (int i = 0; i < count && row < SCR_ROWS; ++i, ++row) {
         if (row >= 0)
             sm.clears[row] = std::min(sm.clears[row], col);
         col = 0;
@@ -299,13 +298,13 @@ int client_send_clears()
         return 1;
     int result = 1;
     bool failed = false;
-    for (int i = 0; i < ROWS;) {
+    for (int i = 0; i < SCR_ROWS;) {
         if (sm.clears[i] >= UNTOUCHED) {
             ++i;
             continue;
         }
         int run = 1;
-        while (i + run < ROWS && sm.clears[i + run] == 0)
+        while (i + run < SCR_ROWS && sm.clears[i + run] == 0)
             ++run;
         if (!failed) {
             const int words[4] = {i, sm.clears[i], run, sm.clearflags};

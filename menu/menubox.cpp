@@ -25,10 +25,8 @@
 
 namespace {
 
-constexpr int SCREEN_ROWS = 24;
-constexpr int SCREEN_COLS = 80;
 constexpr int MAX_COLWIDTH = 32; // two columns of 32 fill the screen's width
-constexpr int MAX_INNER = SCREEN_COLS - 2;
+constexpr int MAX_INNER = SCR_COLS - 2;
 constexpr int FOOTER_ROW = 1;    // counted from the bottom of the box
 
 using HelpHook = int (*)(const char* file, const char* topic);
@@ -143,7 +141,7 @@ void item_help(int key)
 // A rule across the box, joined to the frame at both ends.
 void draw_rule(int innerrow)
 {
-    char cells[SCREEN_COLS];
+    char cells[SCR_COLS];
     int n = mb.W + 2;
     cells[0] = 4;
     std::memset(cells + 1, 0, mb.W);
@@ -153,7 +151,7 @@ void draw_rule(int innerrow)
 
 void draw_label(const menuentry& e, int i, int w1, int w2, int c1, int c2)
 {
-    char label[SCREEN_COLS + 1];
+    char label[SCR_COLS + 1];
     if (usable(e))
         std::snprintf(label, sizeof label, "%c - %s", upcase(e.key), e.text);
     else
@@ -194,8 +192,8 @@ Columns layout(const menudesc* d, int n)
     // The frame stays on the screen; only the shadow may be cut at its edge.
     mb.W = imin(W, MAX_INNER);
     mb.H = H;
-    mb.row = (SCREEN_ROWS - H) / 2 - 1;
-    mb.col = (SCREEN_COLS - mb.W) / 2 - 1;
+    mb.row = (SCR_ROWS - H) / 2 - 1;
+    mb.col = (SCR_COLS - mb.W) / 2 - 1;
     mb.height = H + 2 + display.shadowrows;
     mb.width = mb.W + 2 + display.shadowcols;
     if (n <= MENU_COLITEMS) {
@@ -235,7 +233,7 @@ int console_box(const menudesc* d, int n, const Columns& c)
     const menuentry* items = d->items;
     const ColorScheme& s = colorscheme;
     if (d->tag && d->tag[0])
-        rightmsg(d->tag, 0, SCREEN_COLS);
+        rightmsg(d->tag, 0, SCR_COLS);
     attrnormal = s.MenuBorder;
     attrinverse = s.MenuInverse;
     scrblock* b = &mb.room;
@@ -310,9 +308,9 @@ int poll_with_clock()
         const char* now = timestr();
         if (std::strcmp(now, mb.lasttime) != 0) {
             std::snprintf(mb.lasttime, sizeof mb.lasttime, "%s", now);
-            char line[SCREEN_COLS + 1];
+            char line[SCR_COLS + 1];
             int n = std::snprintf(line, sizeof line, "%s  %s", datestr(), now);
-            scrtext(line, imin(n, SCREEN_COLS), 0, 0);
+            scrtext(line, imin(n, SCR_COLS), 0, 0);
             scrflush();
         }
         // A short pause keeps the wait from taking a whole processor.
@@ -439,7 +437,7 @@ void menuitem(const menuentry*, int i, int w1, int w2, int c1, int c2, int highl
         return;
     winattr(mb.frame, highlight ? attrinverse : attrnormal, item_width(i, w1, w2), item_row(i), item_col(i, c1, c2));
     if (highlight && mb.desc->descs)
-        centermsg(mb.desc->descs[i] ? mb.desc->descs[i] : "", SCREEN_ROWS - 1);
+        centermsg(mb.desc->descs[i] ? mb.desc->descs[i] : "", SCR_LASTROW);
 }
 
 int menunext(const menuentry* items, int cur, int count, int step)

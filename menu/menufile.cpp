@@ -227,7 +227,7 @@ int menu_centercol()
     int longest = 0;
     for (int i = 1; i < MENU_ROWS; ++i)
         longest = imax(longest, padlen(menu_row(i) + MENU_TEXT, MENU_TEXTLEN));
-    return (80 - longest) / 2;
+    return (SCR_COLS - longest) / 2;
 }
 
 void menufile_reset_for_test()

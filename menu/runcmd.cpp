@@ -8,6 +8,7 @@
 #include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
 #include "terminal/keytab.h"
+#include "terminal/scrimage.h"
 #include "terminal/scrtext.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ void client_after(const char* pause, int depth)
 void local_pause(const char* pause)
 {
     con_puttext("\n\n");
-    showmsg(pause, 23, 0);
+    showmsg(pause, SCR_LASTROW, 0);
     wait_enter();
 }
 

@@ -30,6 +30,9 @@ int prtCancel = 0;
 
 namespace {
 
+// A screenful of print shown above the pause prompt's row.
+constexpr int PAGE_LINES = SCR_ROWS - 1;
+
 struct PrtJob {
     int screenlines = 0; // lines shown since the last pause
     int inheader = 0;    // the header callback runs
@@ -139,7 +142,7 @@ void screen_char(unsigned char c)
         ++prtCur->line;
         ++pj.screenlines;
     }
-    if (pj.screenlines >= 23 && currow >= scrrows - 2)
+    if (pj.screenlines >= PAGE_LINES && currow >= scrrows - 2)
         prtPause(0);
 }
 
@@ -497,17 +500,17 @@ void prtPause(int final)
 {
     if (pj.exiting)
         return;
-    clreol(23);
+    clreol(SCR_LASTROW);
     if (final) {
         while (pollkey() != 0) {
         }
-        showmsg(" \\r End \\r ", 23, 0);
+        showmsg(" \\r End \\r ", SCR_LASTROW, 0);
     }
     const char* prompt = " \\r Press any key to continue \\r ";
-    showmsg(prompt, 23, (80 - msglen(prompt)) / 2);
+    showmsg(prompt, SCR_LASTROW, (SCR_COLS - msglen(prompt)) / 2);
     int key = getkey_cursor();
-    pj.screenlines = key == 13 ? 22 : 0;
-    cursor_to(23, 0);
+    pj.screenlines = key == 13 ? PAGE_LINES - 1 : 0;
+    cursor_to(SCR_LASTROW, 0);
     tfunc(K_CLEL);
     scrflush();
 }
