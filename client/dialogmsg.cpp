@@ -206,7 +206,7 @@ int client_select_init(const SelList* list, int initial)
     int L = std::max(list->NameLen, P);
     int names = std::max(list->NumNames, 0), namelen = std::max(list->NameLen, 0);
     auto trimmed = [&](int i) {
-        const char* name = list->NameBuf + static_cast<long>(i) * namelen;
+        const char* name = list->NameBuf.data() + static_cast<long>(i) * namelen;
         int n = std::min(namelen, static_cast<int>(sizeof scratchbuf) - 1);
         while (n > 0 && name[n - 1] == ' ')
             --n;

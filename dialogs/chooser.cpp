@@ -5,7 +5,6 @@
 #include "base/qxprog.h"
 #include "base/strutil.h"
 #include "base/xfile.h"
-#include "base/xmem.h"
 #include "terminal/conlayer.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
@@ -64,14 +63,7 @@ bool compose(const char* a, const char* b, const char* c, const char* d)
     return true;
 }
 
-void clear_list()
-{
-    SelList& l = cs.chooser_list;
-    xfree(l.NameBuf);
-    xfree(l.resName);
-    xfree(l.SelItems);
-    l = SelList{};
-}
+void clear_list() { cs.chooser_list = SelList{}; }
 
 void fill_list(int row, int namelen, int offer)
 {
@@ -179,14 +171,13 @@ bool run_list(int row, char* name, int namelen, int offer, int mode, const char*
     SelList& l = cs.chooser_list;
     if (name[0]) {
         size_t len = std::strlen(name);
-        size_t size = (len > static_cast<size_t>(namelen) ? len : namelen) + 1;
-        l.resName = static_cast<char*>(xmalloc(size));
-        std::memcpy(l.resName, name, len + 1);
+        l.resName.assign((len > static_cast<size_t>(namelen) ? len : namelen) + 1, '\0');
+        std::memcpy(l.resName.data(), name, len);
     }
     name[0] = '\0';
     int n = ShowSel(&l, cs.dir, pattern, filter);
-    if (n > 0 && l.resName)
-        copyn(l.resName, imin(static_cast<int>(std::strlen(l.resName)), namelen), name);
+    if (n > 0 && !l.resName.empty())
+        copyn(l.resName.data(), imin(static_cast<int>(std::strlen(l.resName.data())), namelen), name);
     if (n < 0)
         return false;
     if (l.NumNames == 0) {

@@ -8,7 +8,6 @@
 #include "base/settings.h"
 #include "base/strutil.h"
 #include "base/xfile.h"
-#include "base/xmem.h"
 #include "terminal/brkhandler.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
@@ -57,7 +56,6 @@ struct HelpState {
     std::vector<long> helplines; // of the section; -1 marks an anchor line
     int helpnlines, helptop, helphoff, helprows, helpcols, helpwidest;
     std::vector<HelpKw> helpkws;
-    std::vector<char> kwnames; // NameBuf of the keyword list
     SelList helpsellist;
     bool sellist_made;
     scrblock* helpblock;
@@ -277,11 +275,7 @@ void close_file()
 void free_search()
 {
     hs.helpkws.clear();
-    hs.kwnames.clear();
-    SelList& l = hs.helpsellist;
-    xfree(l.resName);
-    xfree(l.SelItems);
-    l = SelList{};
+    hs.helpsellist = SelList{};
     hs.sellist_made = false;
 }
 
@@ -650,10 +644,10 @@ void helpsearch()
         helpselinit();
     SelList& l = hs.helpsellist;
     int n = ShowSel(&l, nullptr, nullptr, nullptr);
-    if (n < 0 || !l.resName || !l.resName[0])
+    if (n < 0 || l.resName.empty() || !l.resName[0])
         return;
     for (int k = 0; k < kw_count(); ++k)
-        if (ustrcmp(hs.helpkws[k].word, l.resName) == 0) {
+        if (ustrcmp(hs.helpkws[k].word, l.resName.data()) == 0) {
             hs.helptop = hs.helpkws[k].line;
             return;
         }
@@ -681,10 +675,9 @@ void helpselinit()
     l.ListFlags = SEL_RESTORE | SEL_SORT | SEL_KEEPLEFT | SEL_VCENTRE;
     l.NameLen = KW_LEN;
     l.NumNames = kw_count();
-    hs.kwnames.assign(static_cast<size_t>(kw_count()) * KW_LEN + 1, '\0');
-    l.NameBuf = hs.kwnames.data();
+    l.NameBuf.assign(static_cast<size_t>(kw_count()) * KW_LEN + 1, '\0');
     for (int k = 0; k < kw_count(); ++k)
-        padcopy(hs.helpkws[k].word, l.NameBuf + k * KW_LEN, KW_LEN);
+        padcopy(hs.helpkws[k].word, l.NameBuf.data() + k * KW_LEN, KW_LEN);
     hs.sellist_made = true;
 }
 

@@ -125,12 +125,12 @@ void first_cursor(int* start)
             selclrsrch(l, 0);
         return;
     }
-    if (!l->resName || !l->resName[0])
+    if (l->resName.empty() || !l->resName[0])
         return;
-    int n = trimlen(l->resName, static_cast<int>(std::strlen(l->resName)));
+    int n = trimlen(l->resName.data(), static_cast<int>(std::strlen(l->resName.data())));
     if (n > sel.width)
         n = sel.width;
-    copyn(l->resName, n, sel.typed);
+    copyn(l->resName.data(), n, sel.typed);
     sel.typedlen = n;
     l->resName[0] = '\0';
     int x = sel_search(0);

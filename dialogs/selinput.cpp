@@ -191,9 +191,9 @@ bool skipped(Pos p, Pos from)
 // The selection emptied from its end, as a break leaves it.
 void empty_selection()
 {
-    short* items = sel.list->SelItems;
+    std::vector<short>& items = sel.list->SelItems;
     for (int i = sel.count - 1; i >= 0; --i) {
-        if (items)
+        if (!items.empty())
             items[i] = 0;
         --sel.count;
     }
@@ -201,7 +201,7 @@ void empty_selection()
 
 void append_item(int n)
 {
-    short* items = sel.list->SelItems;
+    std::vector<short>& items = sel.list->SelItems;
     int i = 0;
     while (items[i] != 0)
         ++i;

@@ -6,7 +6,6 @@
 #include "base/settings.h"
 #include "base/strutil.h"
 #include "base/syshelp.h"
-#include "base/xmem.h"
 #include "terminal/brkhandler.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
@@ -77,7 +76,7 @@ void drop_pmtblock()
 
 void empty_result()
 {
-    if (sel.list->resName)
+    if (!sel.list->resName.empty())
         sel.list->resName[0] = '\0';
     sel.count = 0;
 }
@@ -221,7 +220,7 @@ void show_prompt()
 void take_chosen()
 {
     SelList* l = sel.list;
-    if (sel.count == 1 && l->SelItems && l->SelItems[0] != 0 && l->SelItems[0] != sel.newitem) {
+    if (sel.count == 1 && !l->SelItems.empty() && l->SelItems[0] != 0 && l->SelItems[0] != sel.newitem) {
         sel_getname(l, l->SelItems[0], sel.typed);
         sel_setresult();
     }
@@ -236,8 +235,8 @@ int showsel_run(const char* dir, const char* pattern, SelFilter filter)
     if (l->NumNames == 0)
         return 0;
     if (l->NumNames == 1 && l->AutoPick && !l->NewOption) {
-        int n = trimlen(l->NameBuf, sel.width);
-        copyn(l->NameBuf, n, sel.typed);
+        int n = trimlen(l->NameBuf.data(), sel.width);
+        copyn(l->NameBuf.data(), n, sel.typed);
         sel.typedlen = n;
         sel_mark(1, 1);
         return 1;
@@ -266,7 +265,7 @@ int sel_entrywidth(const SelList* list)
     return list->NameLen;
 }
 
-char* sel_entry(int index) { return sel.list->NameBuf + static_cast<long>(index) * sel.width; }
+char* sel_entry(int index) { return sel.list->NameBuf.data() + static_cast<long>(index) * sel.width; }
 
 int sel_cursor_index() { return sel.page * sel.rows * sel.cols + sel.col * sel.rows + sel.row; }
 
@@ -362,19 +361,10 @@ int sel_init(const char* dir, const char* pattern)
     sel.pmtblock = winsave(l->PromptRow, l->PromptCol, w, 1);
     winframe(sel.pmtblock, &sel.pmtframe, 0);
     winclrline(&sel.pmtframe, 0);
-    int n = l->NameBuf ? l->NumNames : count_dir_names(dir, pattern);
+    int n = !l->NameBuf.empty() ? l->NumNames : count_dir_names(dir, pattern);
     if (l->MaxSelect <= 0 || l->MaxSelect > n)
         l->MaxSelect = n + (l->NewOption ? 1 : 0);
-    size_t slots = static_cast<size_t>(l->MaxSelect > 0 ? l->MaxSelect : 0) + 1;
-    // A record run again may need more numbers than the list gave it last time.
-    bool grow = l->SelItems && l->SelItems == sel.items && slots > sel.itemslots;
-    if (!l->SelItems || grow) {
-        void* old = l->SelItems;
-        l->SelItems = static_cast<short*>(old ? xrealloc(old, slots * sizeof(short)) : xmalloc(slots * sizeof(short)));
-        sel.items = l->SelItems;
-        sel.itemslots = slots;
-    }
-    std::memset(l->SelItems, 0, slots * sizeof(short));
+    l->SelItems.assign(static_cast<size_t>(l->MaxSelect > 0 ? l->MaxSelect : 0) + 1, 0);
     return 1;
 }
 
@@ -382,7 +372,7 @@ int showsel_names(const char* dir, const char* pattern, SelFilter filter)
 {
     SelList* l = sel.list;
     int result = 1;
-    if (l->NameBuf) {
+    if (!l->NameBuf.empty()) {
         if (l->NumNames < 1) {
             std::snprintf(scratchbuf, sizeof scratchbuf, "ShowSel(): NameBuf is declared, but NumNames is less than 1");
             return -1;
@@ -401,20 +391,20 @@ int showsel_names(const char* dir, const char* pattern, SelFilter filter)
 
 void sel_addnew(SelList* list)
 {
-    if (!list->NewOption || !list->NameBuf || list->NumNames < 1)
+    if (!list->NewOption || list->NameBuf.empty() || list->NumNames < 1)
         return;
-    if (trimlen(list->NameBuf, sel.width) != 0)
+    if (trimlen(list->NameBuf.data(), sel.width) != 0)
         return;
     sel.newitem = 1;
     const char* text = list->NewOption == 2 ? NONETEXT : NEWTEXT;
-    std::memcpy(list->NameBuf, text, std::strlen(text));
+    std::memcpy(list->NameBuf.data(), text, std::strlen(text));
 }
 
 int sel_mark(int n, int toggle)
 {
-    short* items = sel.list->SelItems;
-    if (!items)
+    if (sel.list->SelItems.empty())
         return 0;
+    short* items = sel.list->SelItems.data();
     int i = 0;
     while (items[i] != 0 && items[i] != n)
         ++i;
@@ -442,26 +432,26 @@ void sel_getname(SelList* list, int n, char* out)
     sel.width = sel_entrywidth(list);
     if (n < 1 || n > list->NumNames)
         return;
-    const char* e = list->NameBuf + static_cast<long>(n - 1) * sel.width;
+    const char* e = list->NameBuf.data() + static_cast<long>(n - 1) * sel.width;
     copyn(e, trimlen(e, sel.width), out);
 }
 
 void sel_setresult()
 {
     SelList* l = sel.list;
-    if (!l->resName) {
-        sel.rescap = imax(sel.width, sel.inwidth);
-        sel.resalloc = static_cast<char*>(xcalloc(static_cast<size_t>(sel.rescap) + 1, 1));
-        l->resName = sel.resalloc;
-    }
-    // Of a caller's buffer only what a name of NameLen needs is known.
-    int cap = l->resName == sel.resalloc ? sel.rescap : imax(l->NameLen, sel.inwidth);
+    // A caller's buffer keeps its size, but never holds less than a name of
+    // NameLen or a full input field; the list's own holds an entry.
+    int least = l->resName.empty() ? imax(sel.width, sel.inwidth) : imax(l->NameLen, sel.inwidth);
+    if (l->resName.size() < static_cast<size_t>(least) + 1)
+        l->resName.resize(static_cast<size_t>(least) + 1, '\0');
+    int cap = static_cast<int>(l->resName.size()) - 1;
     int n = static_cast<int>(std::strlen(sel.typed));
-    copyn(sel.typed, n < cap ? n : cap, l->resName);
+    copyn(sel.typed, n < cap ? n : cap, l->resName.data());
     if (l->MaxSelect > 1)
         sel_clearinput();
     else if (sel_has_prompt())
-        sel_putplain(&sel.pmtframe, l->resName, static_cast<int>(std::strlen(l->resName)), 0, sel.pmtlen, attrnormal);
+        sel_putplain(&sel.pmtframe, l->resName.data(), static_cast<int>(std::strlen(l->resName.data())), 0, sel.pmtlen,
+                     attrnormal);
 }
 
 void sel_clearinput()
@@ -547,7 +537,7 @@ int ListSel(SelList* list)
         sel.count = HelpSel(start);
     } catch (const BreakJump&) {
         empty_result();
-        if (list->SelItems)
+        if (!list->SelItems.empty())
             list->SelItems[0] = 0;
         brk_mark();
     }
@@ -556,7 +546,7 @@ int ListSel(SelList* list)
     scrflush();
     std::fflush(stdout);
     ctx.pop();
-    return list->SelItems ? list->SelItems[0] : 0;
+    return list->SelItems.empty() ? 0 : list->SelItems[0];
 }
 
 int selpick(const char* const* strings, int current, int row, int col, int height, int width)
@@ -598,10 +588,9 @@ int selpick(const char* const* strings, int current, int row, int col, int heigh
     list.Col = col;
     list.Width = width;
     list.Height = height;
-    std::vector<char> names(static_cast<size_t>(count) * w);
-    list.NameBuf = names.data();
+    list.NameBuf.resize(static_cast<size_t>(count) * w);
     for (int i = 0; i < count; ++i)
-        padcopy(strings[i], list.NameBuf + static_cast<size_t>(i) * w, w);
+        padcopy(strings[i], list.NameBuf.data() + static_cast<size_t>(i) * w, w);
     list.NumNames = count;
     list.MaxSelect = 1;
     list.NameLen = w;
@@ -611,8 +600,6 @@ int selpick(const char* const* strings, int current, int row, int col, int heigh
     list.CurItem = current >= 0 && current < count ? current : 0;
     list.KeyFunc = selclrsrch;
     int result = ListSel(&list) - 1;
-    xfree(list.SelItems);
-    xfree(list.resName);
     ctx.pop();
     return result;
 }

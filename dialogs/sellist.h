@@ -5,6 +5,8 @@
 // One list runs at a time; lists do not nest.
 #pragma once
 
+#include <vector>
+
 struct SelList;
 
 // Non-zero keeps the name.
@@ -14,20 +16,22 @@ using SelFilter = int (*)(SelList* list, const char* name);
 using SelKeyFunc = int (*)(SelList* list, int key);
 
 // Caller-owned. The list writes back PromptCol, NumNames, MaxSelect, ColGap,
-// CurItem and the buffers it allocates (NameBuf when it read a directory,
-// resName, SelItems), which then belong to the caller (xfree).
+// CurItem and fills the buffers (NameBuf when it reads a directory, resName,
+// SelItems); the record owns them, so a throw through a list leaks nothing.
 struct SelList {
     int Row, Col, Width, Height; // the screen area the list window may use
-    char* NameBuf;               // NumNames blank-padded entries, no terminators
-    char* resName;               // the chosen name, NUL-terminated; a caller's
-                                 // holds max(NameLen, input width) + 1 bytes
+    std::vector<char> NameBuf;   // NumNames blank-padded entries, no terminators;
+                                 // empty: the list reads the directory
+    std::vector<char> resName;   // the chosen name, NUL-terminated; the list
+                                 // grows it to the entry or input width + 1
     char* Prompt;                // markup in front of the input field, or null
     int PromptRow, PromptCol;    // PromptCol -1: centred, written back
     int NumNames;
     int MaxSelect;               // 0 or less: as many as there are names
     int NameLen;
     int ColGap;
-    short* SelItems;             // selected entry numbers (1-based), ended by 0
+    std::vector<short> SelItems; // selected entry numbers (1-based), ended by 0;
+                                 // MaxSelect + 1 of them once the list ran
     unsigned char NewOption;     // 0 none, 1 " [NEW]", 2 " [NONE]" as entry 1
     unsigned char PathInput;     // with NewOption: a typed name is a path
     unsigned char ListFirst;     // the interactive list at once

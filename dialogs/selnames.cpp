@@ -3,7 +3,6 @@
 #include "base/settings.h"
 #include "base/strutil.h"
 #include "base/syshelp.h"
-#include "base/xmem.h"
 #include "dialogs/sellist.h"
 #include "dialogs/selstate.h"
 
@@ -95,16 +94,14 @@ int dirlist(SelList* list, const char* dir, const char* pattern, SelFilter filte
     bool usable = !dir || std::strlen(dir) <= DIR_MAX;
     int first = list->NewOption ? 1 : 0;
     int count = usable ? count_names(path, pattern) : 0;
-    list->NameBuf = nullptr;
+    list->NameBuf.clear();
     if (count + first == 0) {
         list->NumNames = 0;
         return 0;
     }
     count += first;
     int w = sel_entrywidth(list);
-    size_t bytes = static_cast<size_t>(count) * w;
-    list->NameBuf = static_cast<char*>(xmalloc(bytes ? bytes : 1));
-    std::memset(list->NameBuf, ' ', bytes);
+    list->NameBuf.assign(static_cast<size_t>(count) * w, ' ');
 
     int k = 0;
     char name[DIRNAME_SIZE];
@@ -116,7 +113,7 @@ int dirlist(SelList* list, const char* dir, const char* pattern, SelFilter filte
                 continue;
             if (filtered && !isdir(path, name))
                 continue;
-            char* slot = list->NameBuf + static_cast<size_t>(k + first) * w;
+            char* slot = list->NameBuf.data() + static_cast<size_t>(k + first) * w;
             if (dirmatch(name, slot, pattern, w))
                 ++k;
             else

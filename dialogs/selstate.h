@@ -36,10 +36,6 @@ struct SelState {
     const char* nextmark;
     int prevshown, nextshown;
     int hirow, hicol; // the cell drawn highlighted
-    short* items;     // the last SelItems that the list allocated
-    size_t itemslots; // and its numbers
-    char* resalloc;   // the last resName that the list allocated
-    int rescap;       // and the characters it holds
     int dirfilter;    // QXDIRFILTER, -1 until read
     int listslash;    // QXLISTSLASH, -1 until read
 };

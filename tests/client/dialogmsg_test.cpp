@@ -4,6 +4,7 @@
 #include "dialogs/window.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -69,11 +70,11 @@ TEST_F(DialogMsgTest, FieldLayoutInIdMode)
 
 TEST_F(DialogMsgTest, SelectInitRecordLength)
 {
-    char names[] = "alpha       beta.txt    ";
+    std::string names = "alpha       beta.txt    ";
     char prompt[] = "Choose a file please";
     SelList l = {};
     l.Row = 2, l.Col = 3, l.Width = 30, l.Height = 10;
-    l.NameBuf = names;
+    l.NameBuf.assign(names.begin(), names.end());
     l.NumNames = 2;
     l.NameLen = 12;
     l.Prompt = prompt;

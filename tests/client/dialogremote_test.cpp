@@ -6,6 +6,7 @@
 #include "dialogs/window.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -98,9 +99,9 @@ TEST_F(DialogRemoteTest, FieldEnterWaitAndAnswer)
 
 TEST_F(DialogRemoteTest, SelectInitAndLine)
 {
-    char names[] = "alpha   beta    ";
+    std::string names = "alpha   beta    ";
     SelList l = {};
-    l.NameBuf = names;
+    l.NameBuf.assign(names.begin(), names.end());
     l.NumNames = 2;
     l.NameLen = 8;
     EXPECT_TRUE(remote().select_init(&l, 1));

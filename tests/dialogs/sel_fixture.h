@@ -5,7 +5,6 @@
 
 #include "base/basehooks.h"
 #include "base/errstate.h"
-#include "base/xmem.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
 #include "dialogs/sellist.h"
@@ -44,9 +43,6 @@ protected:
     }
     void TearDown() override
     {
-        xfree(list.NameBuf);
-        xfree(list.resName);
-        xfree(list.SelItems);
         display = saved;
         basehooks() = savedhooks;
         keystr_reset_for_test();
@@ -70,24 +66,29 @@ protected:
         list.NameLen = namelen;
         int w = sel_entrywidth(&list);
         list.NumNames = static_cast<int>(v.size());
-        list.NameBuf = static_cast<char*>(xmalloc(v.size() * w + 1));
-        std::memset(list.NameBuf, ' ', v.size() * w);
+        list.NameBuf.assign(v.size() * w + 1, ' ');
         for (size_t i = 0; i < v.size(); ++i)
-            std::memcpy(list.NameBuf + i * w, v[i].data(), v[i].size() < size_t(w) ? v[i].size() : w);
+            std::memcpy(list.NameBuf.data() + i * w, v[i].data(), v[i].size() < size_t(w) ? v[i].size() : w);
     }
     std::string entry(int n) const
     {
         int w = sel_entrywidth(&list);
-        return std::string(list.NameBuf + (n - 1) * w, w);
+        return std::string(list.NameBuf.data() + (n - 1) * w, w);
     }
     std::vector<int> selected() const
     {
         std::vector<int> v;
-        for (int i = 0; list.SelItems && list.SelItems[i]; ++i)
+        for (size_t i = 0; i < list.SelItems.size() && list.SelItems[i]; ++i)
             v.push_back(list.SelItems[i]);
         return v;
     }
-    std::string result() const { return list.resName ? list.resName : ""; }
+    std::string result() const { return list.resName.empty() ? "" : list.resName.data(); }
+    // A result buffer of the caller: size bytes holding name.
+    void preset_result(const std::string& name, size_t size)
+    {
+        list.resName.assign(size, '\0');
+        name.copy(list.resName.data(), size - 1);
+    }
 
     // A whole-screen area for a framed list below a prompt on row 1.
     void framed_area(unsigned short flags)

@@ -101,8 +101,6 @@ TEST_F(SelDraw, LayoutTable)
     for (const Geometry& c : cases) {
         SCOPED_TRACE(c.what);
         sellist_reset_for_test();
-        xfree(list.NameBuf);
-        xfree(list.SelItems);
         list = SelList{};
         framed_area(c.flags);
         list.Framed = static_cast<unsigned char>(c.framed);
@@ -137,8 +135,6 @@ TEST_F(SelDraw, NarrowWindowsAndMarkers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sellist_reset_for_test();
-        xfree(list.NameBuf);
-        xfree(list.SelItems);
         list = SelList{};
         list.Row = 3, list.Height = 5, list.Col = 0, list.Width = c.width;
         list.Framed = static_cast<unsigned char>(c.framed);
@@ -235,8 +231,6 @@ TEST_F(SelDraw, RowsEndingEarlyBlankTheRestOfTheWindow)
         SCOPED_TRACE(c.gap);
         sellist_reset_for_test();
         shots.clear();
-        xfree(list.NameBuf);
-        xfree(list.SelItems);
         list = SelList{};
         list.Row = 3, list.Col = 0, list.Width = c.area, list.Height = 4;
         list.Framed = 1;
@@ -261,8 +255,7 @@ TEST_F(SelDraw, PresetResultPlacesTheCursorOnly)
 {
     framed_area(0x0D);
     names(numbered(8, "NAME"), 8);
-    list.resName = static_cast<char*>(xcalloc(9, 1));
-    std::strcpy(list.resName, "NAME05");
+    preset_result("NAME05", 9);
     show_first_page();
     ASSERT_EQ(cur_items.size(), 1u);
     EXPECT_EQ(cur_items[0], 5);

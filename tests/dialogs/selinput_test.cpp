@@ -80,7 +80,6 @@ TEST_F(SelInput, CursorMoves)
     for (const Move& m : cases) {
         SCOPED_TRACE(m.what);
         std::vector<std::string> v(m.shape.n, "X");
-        xfree(list.NameBuf);
         names(v, 1);
         sel.list = &list;
         sel.width = 1;
@@ -106,7 +105,6 @@ TEST_F(SelInput, SkipsEntriesBeginningWithABlank)
     } cases[] = {{K_CDWN, 0, 2}, {K_CDWN, 2, 0}, {K_CRUP, 0, 2}, {K_CRUP, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " from " << c.from);
-        xfree(list.NameBuf);
         names({"A", " B", "C", " D"}, 2);
         list.ListFlags = 0x200;
         sel.list = &list;
@@ -117,7 +115,6 @@ TEST_F(SelInput, SkipsEntriesBeginningWithABlank)
         sel_move(c.key, &keep);
         EXPECT_EQ(sel.row, c.want);
     }
-    xfree(list.NameBuf);
     names({" A", " B"}, 2);
     sel.row = 0;
     sel.rows = 2;
@@ -139,9 +136,7 @@ TEST_F(SelInput, SingleChoice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         sellist_reset_for_test();
-        xfree(list.NameBuf);
-        xfree(list.resName);
-        list.resName = nullptr;
+        list.resName.clear();
         names({"ALPHA", "BETA", "GAMMA"}, 8);
         list.MaxSelect = 1;
         EXPECT_EQ(run(c.keys), static_cast<int>(c.items.size()));
@@ -168,11 +163,8 @@ TEST_F(SelInput, MultipleChoice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         sellist_reset_for_test();
-        xfree(list.NameBuf);
-        xfree(list.SelItems);
-        xfree(list.resName);
-        list.SelItems = nullptr;
-        list.resName = nullptr;
+        list.SelItems.clear();
+        list.resName.clear();
         names({"ALPHA", "BETA", "GAMMA", "DELTA", "EPSILON"}, 8);
         list.MaxSelect = 3;
         EXPECT_EQ(run(c.keys), static_cast<int>(c.items.size()));
@@ -282,11 +274,9 @@ TEST_F(SelInput, NewNameFromTheOffer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         sellist_reset_for_test();
-        xfree(list.NameBuf);
-        xfree(list.SelItems);
-        xfree(list.resName);
-        list.SelItems = nullptr;
-        list.resName = nullptr;
+        list.NameBuf.clear();
+        list.SelItems.clear();
+        list.resName.clear();
         list.NewOption = 1;
         list.MaxSelect = 1;
         list.Prompt = const_cast<char*>("Name: ");
@@ -351,25 +341,21 @@ TEST_F(SelInput, TheRemoteTakesTheListInsteadOfTheConsole)
         EXPECT_EQ(errnum, c.wanterr) << c.sent;
         EXPECT_EQ(remote.calls, (std::vector<std::string>{"select from 0"})) << c.sent;
         EXPECT_TRUE(screen_untouched()) << c.sent;
-        xfree(list.NameBuf);
-        xfree(list.resName);
-        xfree(list.SelItems);
-        list.NameBuf = list.resName = nullptr;
-        list.SelItems = nullptr;
+        list.NameBuf.clear();
+        list.resName.clear();
+        list.SelItems.clear();
     }
 }
 
 TEST_F(SelInput, InvertDirectly)
 {
-    short items[6] = {4, 2, 0, 0, 0, 0};
-    list.SelItems = items;
+    list.SelItems = {4, 2, 0, 0, 0, 0};
     list.NumNames = 5;
     sel.list = &list;
     sel.count = 2;
     sel_invert();
-    EXPECT_EQ(std::vector<short>(items, items + 6), (std::vector<short>{1, 3, 5, 0, 0, 0}));
+    EXPECT_EQ(list.SelItems, (std::vector<short>{1, 3, 5, 0, 0, 0}));
     EXPECT_EQ(sel.count, 3);
-    list.SelItems = nullptr;
 }
 
 } // namespace

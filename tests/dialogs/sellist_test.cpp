@@ -55,8 +55,6 @@ TEST_F(SelPrompt, RecordsThatCannotBeShownAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sellist_reset_for_test();
-        xfree(list.NameBuf);
-        xfree(list.SelItems);
         list = SelList{};
         names({"ALPHA", "BETA"}, c.namelen > 0 ? c.namelen : 1);
         list.NameLen = c.namelen;
@@ -104,8 +102,6 @@ TEST_F(SelPrompt, OfferedEntries)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         sellist_reset_for_test();
-        xfree(list.NameBuf);
-        xfree(list.SelItems);
         list = SelList{};
         framed_area(0x0D);
         list.NewOption = static_cast<unsigned char>(c.option);
@@ -234,8 +230,7 @@ TEST_F(SelPrompt, BreakEndsWithNothingChosen)
 {
     names({"ALPHA", "BETA"}, 8);
     prompt("Name: ");
-    list.resName = static_cast<char*>(xcalloc(9, 1));
-    std::strcpy(list.resName, "OLD");
+    preset_result("OLD", 9);
     EXPECT_EQ(run("a[BRKY]"), 0);
     EXPECT_EQ(result(), "");
     EXPECT_EQ(brk_depth(), 0);
@@ -248,9 +243,6 @@ TEST_F(SelPrompt, PromptLineRestoredOrLeft)
         for (int r = 0; r < 24; ++r)
             showraw(pattern(r).c_str(), r, 0);
         sellist_reset_for_test();
-        xfree(list.NameBuf);
-        xfree(list.SelItems);
-        xfree(list.resName);
         list = SelList{};
         framed_area(flags);
         names({"ALPHA", "BETA"}, 8);
@@ -281,12 +273,11 @@ TEST_F(SelPrompt, ResultIsCopiedWithinTheCallersBuffer)
     list.NewOption = 1;
     list.MaxSelect = 1;
     names({"", "ABCDEF"}, 4);
-    list.resName = static_cast<char*>(xcalloc(5, 1));
+    preset_result("", 5);
     list.ListFirst = 1;
     EXPECT_EQ(run("[CDWN][ENTR]"), 1);
     EXPECT_EQ(result(), "ABCD");
-    xfree(list.resName);
-    list.resName = nullptr;
+    list.resName.clear();
     sellist_reset_for_test();
     EXPECT_EQ(run("[CDWN][ENTR]"), 1);
     EXPECT_EQ(result(), "ABCDEF") << "the list's own buffer holds the entry width";
@@ -294,8 +285,8 @@ TEST_F(SelPrompt, ResultIsCopiedWithinTheCallersBuffer)
 
 TEST_F(SelPrompt, MarkToggles)
 {
-    short items[6] = {1, 3, 5, 0, 0, 0};
-    list.SelItems = items;
+    list.SelItems = {1, 3, 5, 0, 0, 0};
+    const short* items = list.SelItems.data();
     list.MaxSelect = 5;
     sel.list = &list;
     sel.count = 3;
@@ -307,7 +298,6 @@ TEST_F(SelPrompt, MarkToggles)
     EXPECT_EQ(sel_mark(7, 1), 1);
     EXPECT_EQ(std::vector<short>(items, items + 4), (std::vector<short>{1, 5, 7, 0}));
     EXPECT_EQ(sel.count, 3);
-    list.SelItems = nullptr;
 }
 
 TEST_F(SelPrompt, PickFromStrings)

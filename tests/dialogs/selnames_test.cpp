@@ -55,8 +55,6 @@ protected:
     // The state that a list laid out over the names would have.
     void use_names(const std::vector<std::string>& v, int namelen, int filechars)
     {
-        xfree(list.NameBuf);
-        list.NameBuf = nullptr;
         names(v, namelen);
         sel.list = &list;
         sel.width = namelen;
@@ -83,8 +81,7 @@ protected:
     }
     int read_dir(const char* pattern, int namelen, SelFilter filter = nullptr)
     {
-        xfree(list.NameBuf);
-        list.NameBuf = nullptr;
+        list.NameBuf.clear();
         list.NameLen = namelen;
         sel.list = &list;
         sel.width = sel_entrywidth(&list);
@@ -286,7 +283,7 @@ TEST_F(SelNames, EmptyOrMissingDirectory)
 {
     EXPECT_EQ(read_dir(nullptr, 8), 0);
     EXPECT_EQ(list.NumNames, 0);
-    EXPECT_EQ(list.NameBuf, nullptr);
+    EXPECT_TRUE(list.NameBuf.empty());
     list.NewOption = 1;
     ASSERT_EQ(read_dir(nullptr, 4), 1);
     EXPECT_EQ(list.NumNames, 1);
