@@ -159,7 +159,7 @@ int msgwait(msgboxrec* rec)
 int msgbox(const char* text, int row, int col, const int* keys, const char* prompt, const char* pairs, int style)
 {
     BrkContext ctx;
-    curs_push();
+    CursorPushed cursor;
     msgboxrec rec{text, row, col, keys, prompt, pairs, nullptr, 0, style};
     // Armed before the drawing too: a break there reaches this level after
     // the box took down what it drew, and goes on from here.
@@ -175,7 +175,7 @@ int msgbox(const char* text, int row, int col, const int* keys, const char* prom
         winrestore(rec.block);
         tfunc(K_ROFF);
     }
-    curs_pop();
+    cursor.pop();
     ctx.pop();
     return result;
 }

@@ -136,16 +136,24 @@ int read_hidden(char* buffer, int length, int& count)
 }
 
 
-// The password box's colours, in force until end().
+// The password box's colours, in force until end() or until an exception
+// leaves the box.
 struct BoxColours {
     int normal = attrnormal, inverse = attrinverse;
+    bool ended = false;
     BoxColours()
     {
         color_class_pair('P', &attrnormal, &attrinverse);
         tfunc(K_ROFF);
     }
+    ~BoxColours() { end(); }
+    BoxColours(const BoxColours&) = delete;
+    BoxColours& operator=(const BoxColours&) = delete;
     void end()
     {
+        if (ended)
+            return;
+        ended = true;
         attrnormal = normal;
         attrinverse = inverse;
         tfunc(K_ROFF);

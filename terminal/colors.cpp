@@ -1,5 +1,6 @@
 #include "terminal/colors.h"
 
+#include "base/brkctx.h"
 #include "base/settings.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
@@ -109,6 +110,23 @@ void curs_pop()
     cursor_to(e.row, e.col);
     cursorwanted = e.wanted;
     tfunc(e.wanted ? K_CRON : K_COFF);
+}
+
+void CursorPushed::pop()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    curs_pop();
+}
+
+CursorPushed::~CursorPushed()
+{
+    if (!open_)
+        return;
+    // A break marked while the cursor goes off stays in this section.
+    BrkCritical quiet;
+    curs_pop();
 }
 
 void colors_reset_for_test()

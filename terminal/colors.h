@@ -23,4 +23,20 @@ void load_colors();
 int color_class_pair(int letter, int* normal, int* inverse);
 void curs_push();
 void curs_pop();
+
+// The cursor pushed on construction and popped exactly once. pop() is the
+// normal end: turning the cursor off there may deliver a break held
+// meanwhile. The destructor pops for a frame left by an exception inside a
+// critical section that it leaves quietly, so it never throws.
+class CursorPushed {
+public:
+    CursorPushed() { curs_push(); }
+    ~CursorPushed();
+    CursorPushed(const CursorPushed&) = delete;
+    CursorPushed& operator=(const CursorPushed&) = delete;
+    void pop();
+
+private:
+    bool open_ = true;
+};
 void colors_reset_for_test();

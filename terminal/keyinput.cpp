@@ -71,11 +71,11 @@ int read_console()
 
 int with_cursor_pushed(int result, void (*work)())
 {
-    curs_push();
+    CursorPushed cursor;
     tfunc(K_COFF);
     std::fflush(stdout);
     work();
-    curs_pop();
+    cursor.pop();
     std::fflush(stdout);
     return result;
 }

@@ -7,7 +7,9 @@
 #include "dialogs/msgbox.h"
 #include "dialogs/prompt.h"
 #include "dialogs/sellist.h"
+#include "terminal/colors.h"
 #include "terminal/keyinput.h"
+#include "terminal/keytab.h"
 #include "terminal/keystr.h"
 #include "support/testutil.h"
 
@@ -82,6 +84,21 @@ TEST_F(Unwind, AnExceptionThroughADialogLeavesTheBreakStackAsItWas)
         EXPECT_EQ(delivered, 0) << c.what << ": nothing was marked, nothing goes on";
         pwdboxoff();
     }
+}
+
+TEST_F(Unwind, ThePasswordBoxPutsItsColoursBackWhenAnExceptionPasses)
+{
+    colorscheme.PopupNormal = 0x1F;
+    colorscheme.PopupInverse = 0x71;
+    attrnormal = 0x07;
+    attrinverse = 0x70;
+    char pw[16];
+    int tries = 0;
+    EXPECT_THROW(pwdbox("Password:", pw, -1, -1, &tries), KeysGone);
+    EXPECT_EQ(attrnormal, 0x07);
+    EXPECT_EQ(attrinverse, 0x70);
+    EXPECT_EQ(attrcur, 0x07);
+    pwdboxoff();
 }
 
 } // namespace

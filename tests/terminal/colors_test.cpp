@@ -1,3 +1,4 @@
+#include "base/brkctx.h"
 #include "base/settings.h"
 #include "platform/console_mem.h"
 #include "terminal/colors.h"
@@ -224,6 +225,46 @@ TEST_F(CursorStack, PushesPastTheDepthPopAsNoOps)
     curs_pop();
     EXPECT_EQ(currow, 5);
     EXPECT_EQ(curcol, 6);
+}
+
+struct Thrown {};
+
+TEST_F(CursorStack, TheGuardPopsOnceOnEveryWayOut)
+{
+    struct Case {
+        const char* what;
+        bool throws, pops;
+    } cases[] = {
+        {"pop() at the end", false, true},
+        {"an exception before pop()", true, false},
+        {"an exception after pop()", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        colors_reset_for_test();
+        cursor_to(3, 9);
+        cursorwanted = 0;
+        curs_push(); // the outer entry that a second pop would take
+        cursor_to(6, 12);
+        cursorwanted = 1;
+        try {
+            CursorPushed cursor;
+            cursor_to(20, 30);
+            tfunc(K_COFF);
+            if (c.pops)
+                cursor.pop();
+            if (c.throws)
+                throw Thrown{};
+        } catch (const Thrown&) {
+        }
+        EXPECT_EQ(currow, 6);
+        EXPECT_EQ(curcol, 12);
+        EXPECT_EQ(cursorwanted, 1);
+        EXPECT_TRUE(visible());
+        curs_pop();
+        EXPECT_EQ(currow, 3) << "the outer entry is still there";
+        EXPECT_EQ(curcol, 9);
+    }
 }
 
 } // namespace
