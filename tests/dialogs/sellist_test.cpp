@@ -1,6 +1,12 @@
 #include "sel_fixture.h"
 
+#include "support/testutil.h"
+
 #include <filesystem>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -330,6 +336,49 @@ TEST_F(SelPrompt, ListSelSortsAndAnswersTheEntryNumber)
     EXPECT_EQ(ListSel(&list), 2);
     EXPECT_EQ(entry(2), "BETA    ");
     EXPECT_EQ(result(), "BETA");
+}
+
+struct Abandoned {
+    int names;
+    size_t namebytes, items;
+};
+
+// Gives up the list at the first key after the opening HELP.
+int abandon(SelList* l, int key)
+{
+    if (key == K_HELP)
+        return key;
+    throw Abandoned{l->NumNames, l->NameBuf.size(), l->SelItems.size()};
+}
+
+// A list filled from a directory and left by an exception: the record took
+// its buffers with it. Run under the sanitizers with leak detection on.
+TEST_F(SelPrompt, AnAbandonedListLeavesNothingAllocated)
+{
+    TempDir dir;
+    for (const char* name : {"ALPHA.MNU", "BETA.MNU", "GAMMA.MNU"})
+        dir.write(name, "x\n");
+    Abandoned seen{};
+    try {
+        SelList local = {};
+        local.Row = 3, local.Col = 0, local.Width = 80, local.Height = 17;
+        local.NameLen = 12;
+        local.MaxSelect = 2;
+        local.ListFirst = 1;
+        local.KeyFunc = abandon;
+        keys("[ENTR]");
+        ShowSel(&local, dir.path().c_str(), "*.MNU", nullptr);
+        ADD_FAILURE() << "the key callback did not throw";
+    } catch (const Abandoned& a) {
+        seen = a;
+    }
+    EXPECT_EQ(seen.names, 3);
+    EXPECT_EQ(seen.namebytes, 3u * 12);
+    EXPECT_EQ(seen.items, 3u) << "MaxSelect numbers and the terminator";
+    EXPECT_EQ(brk_depth(), 0);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 } // namespace
