@@ -1,4 +1,5 @@
 #include "base/brkctx.h"
+#include "base/testreset.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -19,7 +20,7 @@ class Break : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        brk_reset_for_test();
+        base_reset_for_test();
         trace.clear();
     }
 };

@@ -4,6 +4,7 @@
 #include "base/qxprog.h"
 #include "base/xfile.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,10 @@ class CaseTab : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        casetab_reset_for_test();
+        base_reset_for_test();
         errstate_clear();
     }
-    void TearDown() override { casetab_reset_for_test(); }
+    void TearDown() override { base_reset_for_test(); }
 };
 
 TEST_F(CaseTab, BuiltInTablesAgreeWithPythonCp437)
@@ -200,7 +201,7 @@ TEST_F(ColFile, ShortFilesFailWithError72)
     const size_t sizes[] = {0, 255, 700, 768, full.size() - 1};
     for (size_t n : sizes) {
         SCOPED_TRACE(n);
-        casetab_reset_for_test();
+        base_reset_for_test();
         errstate_clear();
         std::string path = dir.write("short.col", full.substr(0, n));
         EXPECT_EQ(load_colfile(path.c_str()), -1);
@@ -218,16 +219,16 @@ TEST_F(ColFile, PlainNameLiesUnderProgLib)
     dir.write("zr/lib/german.col", image(""));
     setenv("QXPROG", dir.path().c_str(), 1);
     qxprog_set_zrpath_for_test(dir.file("no-zrpath").c_str());
-    qxprog_reset_for_test();
+    base_reset_for_test();
     EXPECT_EQ(load_colfile("german"), 0);
     EXPECT_EQ(upcase('q'), '#');
     EXPECT_EQ(std::string(errfile), lib + "/german.col");
-    casetab_reset_for_test();
+    base_reset_for_test();
     EXPECT_EQ(load_colfile("french"), -1);
     EXPECT_EQ(std::string(errfile), lib + "/french.col");
     EXPECT_EQ(upcase('q'), 'Q');
     unsetenv("QXPROG");
-    qxprog_reset_for_test();
+    base_reset_for_test();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/errstate.h"
 #include "base/qxprog.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ protected:
         setenv("QXDIR", dir.c_str(), 1);
         setenv("QXPROG", tmp.path().c_str(), 1);
         qxprog_set_zrpath_for_test(tmp.file("no-zrpath").c_str());
-        qxprog_reset_for_test();
+        base_reset_for_test();
     }
     void SetUp() override { use_dirs("/data", ""); }
     void TearDown() override
@@ -32,7 +33,7 @@ protected:
         unsetenv("QXDIR");
         unsetenv("QXPROG");
         set_comppath_alt(1);
-        qxprog_reset_for_test();
+        base_reset_for_test();
     }
 };
 

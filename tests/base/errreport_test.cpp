@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "base/xfile.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,9 +27,7 @@ protected:
         env.set("QXPROG", tmp.path());
         env.set("QXCONFIG", tmp.file("noconfig"));
         make_dirs(tmp.file("zr/lib"));
-        qxprog_reset_for_test();
-        settings_reset_for_test();
-        errreport_reset_for_test();
+        base_reset_for_test();
         errstate_clear();
         screen.clear();
         basehooks().screen_out = [](const char* t) { screen += t; };
@@ -36,9 +35,7 @@ protected:
     void TearDown() override
     {
         basehooks().screen_out = nullptr;
-        errreport_reset_for_test();
-        qxprog_reset_for_test();
-        settings_reset_for_test();
+        base_reset_for_test();
     }
     void errmsg(const std::string& text) { write_file(tmp.file("zr/lib/errmsg"), text); }
 

@@ -3,6 +3,7 @@
 #include "base/casetab.h"
 #include "base/errstate.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ class PwCode : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        casetab_reset_for_test();
+        base_reset_for_test();
         errstate_clear();
     }
 };

@@ -1,6 +1,7 @@
 #include "base/qxlock.h"
 #include "base/xfile.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST(Locks, SucceedWithoutLocking)
     unlockall();
     EXPECT_EQ(lockable_elsewhere(p), 0);
     EXPECT_EQ(xclose(handles[1]), 0);
-    xfile_reset_for_test();
+    base_reset_for_test();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "base/qxprog.h"
 #include "base/settings.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -16,13 +17,11 @@ protected:
             env.unset(n);
         env.set("QXCONFIG", tmp.file("noconfig"));
         qxprog_set_zrpath_for_test(tmp.file("zrpath").c_str());
-        qxprog_reset_for_test();
-        settings_reset_for_test();
+        base_reset_for_test();
     }
     void TearDown() override
     {
-        qxprog_reset_for_test();
-        settings_reset_for_test();
+        base_reset_for_test();
     }
     TempDir tmp;
     EnvGuard env;
@@ -32,7 +31,7 @@ TEST_F(Dirs, EnvironmentPrefixes)
 {
     env.set("ZRPROG", "/zr");
     EXPECT_STREQ(progdir(), "/zr");
-    qxprog_reset_for_test();
+    base_reset_for_test();
     env.set("QXPROG", "/qx");
     EXPECT_STREQ(progdir(), "/qx");
 }
@@ -80,7 +79,7 @@ TEST_F(Dirs, DriveForm)
         const char* want;
     } cases[] = {{"D", "D:"}, {"d", "d:"}, {"DE", "DE"}, {"1", "1"}};
     for (const Case& c : cases) {
-        qxprog_reset_for_test();
+        base_reset_for_test();
         env.set("QXPROG", c.value);
         EXPECT_STREQ(progdir(), c.want) << c.value;
     }

@@ -2,6 +2,7 @@
 #include "base/qxprog.h"
 #include "base/settings.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
 
 #include <csignal>
 #include <cstring>
@@ -22,14 +23,12 @@ protected:
             env.unset(n);
         env.set("QXPROG", tmp.path());
         make_dirs(tmp.file("zr/lib"));
-        settings_reset_for_test();
-        qxprog_reset_for_test();
+        base_reset_for_test();
         errstate_clear();
     }
     void TearDown() override
     {
-        settings_reset_for_test();
-        qxprog_reset_for_test();
+        base_reset_for_test();
     }
     std::string config() const { return tmp.file("zr/lib/config"); }
     std::string value(const char* name)
@@ -111,7 +110,7 @@ TEST_F(Settings, NamedFileFallsBackToDefaultOnlyWhenMissing)
     env.set("QXCONFIG", tmp.file("missing"));
     EXPECT_EQ(value("QXFOO"), "default");
 
-    settings_reset_for_test();
+    base_reset_for_test();
     write_file(tmp.file("empty"), "");
     env.set("QXCONFIG", tmp.file("empty"));
     EXPECT_EQ(value("QXFOO"), "<none>");

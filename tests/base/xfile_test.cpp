@@ -2,6 +2,7 @@
 #include "base/errstate.h"
 #include "base/xfile.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -57,13 +58,13 @@ class Files : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        xfile_reset_for_test();
+        base_reset_for_test();
         saved_hooks = basehooks();
     }
     void TearDown() override
     {
         basehooks() = saved_hooks;
-        xfile_reset_for_test();
+        base_reset_for_test();
     }
     std::string make(const std::string& name, const std::string& bytes = "")
     {

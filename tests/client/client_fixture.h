@@ -11,6 +11,8 @@
 #include "terminal/markup.h"
 #include "terminal/scrimage.h"
 #include "tests/support/testutil.h"
+#include "client/testreset.h"
+#include "terminal/testreset.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -29,15 +31,8 @@ protected:
     void SetUp() override
     {
         client_install(); // endprog sends the shutdown as the program's does
-        client_link_reset_for_test();
-        client_screen_reset_for_test();
-        client_dialog_reset_for_test();
-        scrimage_reset_for_test();
-        conlayer_reset_for_test();
-        keytab_reset_for_test();
-        keyinput_reset_for_test();
-        markup_reset_for_test();
-        colors_reset_for_test();
+        client_reset_for_test();
+        terminal_reset_for_test();
         con_set_backend(&console);
         ASSERT_EQ(con_open(), 1);
         ASSERT_EQ(scr_alloc(CON_CELLS), 0);
@@ -49,9 +44,8 @@ protected:
             close(sv[0]);
         if (sv[1] >= 0)
             close(sv[1]);
-        client_link_reset_for_test();
-        scrimage_reset_for_test();
-        conlayer_reset_for_test();
+        client_reset_for_test();
+        terminal_reset_for_test();
     }
 
     // Attaches the link to dalvo's end of the pair.

@@ -4,6 +4,7 @@
 #include "dialogs/remote.h"
 #include "dialogs/sellist.h"
 #include "dialogs/window.h"
+#include "client/testreset.h"
 
 #include <cstring>
 #include <string>
@@ -24,7 +25,7 @@ protected:
 TEST_F(DialogRemoteTest, InstalledWhileAClientIsAttached)
 {
     EXPECT_NE(remote_dialogs(), nullptr) << "attached";
-    client_link_reset_for_test();
+    client_reset_for_test();
     EXPECT_EQ(remote_dialogs(), nullptr) << "reset";
     client_setup(-1, sv[1], sv[1]);
     EXPECT_EQ(remote_dialogs(), nullptr) << "a marker of -1 is no client";

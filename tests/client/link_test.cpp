@@ -1,4 +1,5 @@
 #include "client_fixture.h"
+#include "client/testreset.h"
 
 #include <cstdlib>
 #include <regex>
@@ -16,7 +17,7 @@ TEST_F(LinkTest, StartReadsTheSettingsOnlyWhenTheSocketIsSet)
     EXPECT_FALSE(client_active());
     EXPECT_FALSE(client_feature(-1));
 
-    client_link_reset_for_test();
+    client_reset_for_test();
     env.set("QXSERVERSOCKET", "-1");
     EXPECT_EQ(client_start(), -1);
     EXPECT_FALSE(client_active());

@@ -1,6 +1,7 @@
 #include "client_fixture.h"
 
 #include "dialogs/window.h"
+#include "client/testreset.h"
 
 #include <cstring>
 
@@ -80,7 +81,8 @@ TEST_F(ScreenMsgTest, RangeIsNormalisedAndClipped)
         {0, -3, 10, 0, 0, 7},
     };
     for (const Case& c : cases) {
-        client_screen_reset_for_test();
+        client_reset_for_test();
+        attach();
         for (int i = 0; i < SCR_CELLS; ++i)
             scrimage.chars[i] = static_cast<unsigned char>('A' + i % 2);
         take();

@@ -10,6 +10,8 @@
 #include "terminal/scrtext.h"
 #include "dialogs/sellist.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
+#include "dialogs/testreset.h"
 
 #include <cerrno>
 #include <cstring>
@@ -70,10 +72,7 @@ protected:
         make_dirs(tmp.file("prog"));
         make_dirs(tmp.file("data/zarnel"));
         use_dirs(tmp.file("prog"), tmp.file("data"));
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
-        sellist_reset_for_test();
-        chooser_reset_for_test();
+        dialogs_reset_for_test();
         saved = display;
         display.nobox = 0;
         display.shadowcols = display.shadowrows = 0;
@@ -88,14 +87,10 @@ protected:
     }
     void TearDown() override
     {
-        chooser_reset_for_test();
-        sellist_reset_for_test();
-        keystr_reset_for_test();
-        keyinput_reset_for_test();
+        dialogs_reset_for_test();
         display = saved;
         set_comppath_alt(1);
-        qxprog_reset_for_test();
-        settings_reset_for_test();
+        base_reset_for_test();
         ScreenTest::TearDown();
     }
 
@@ -105,8 +100,7 @@ protected:
         env.set("QXDATA", data);
         env.set("QXDIR", "");
         qxprog_set_zrpath_for_test(tmp.file("no-zrpath").c_str());
-        qxprog_reset_for_test();
-        settings_reset_for_test();
+        base_reset_for_test();
     }
     // A data file: its directory and, unless map is null, its "map" component.
     void datafile(const std::string& df, const char* map)
@@ -182,7 +176,7 @@ TEST_F(Chooser, OpenCheck)
         EXPECT_EQ(askfile(name, 8, c.offer, nullptr), name);
         EXPECT_STREQ(name, c.want);
         EXPECT_EQ(keystr_count(), c.left);
-        keystr_reset_for_test();
+        drop_keys();
     }
 }
 

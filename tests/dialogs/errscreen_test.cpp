@@ -12,6 +12,8 @@
 #include "terminal/scrtext.h"
 #include "support/remote_fake.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
+#include "dialogs/testreset.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -32,21 +34,15 @@ protected:
         env.set("QXCONFIG", tmp.file("none"));
         make_dirs(tmp.file("zr/lib"));
         write_file(tmp.file("zr/lib/errmsg"), "##022\nThe menu password was wrong.\n");
-        qxprog_reset_for_test();
-        settings_reset_for_test();
-        errreport_reset_for_test();
-        errscreen_reset_for_test();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
+        base_reset_for_test();
+        dialogs_reset_for_test();
         errscreen_install();
         scrhold();
     }
     void TearDown() override
     {
         basehooks() = BaseHooks{};
-        errreport_reset_for_test();
-        qxprog_reset_for_test();
-        settings_reset_for_test();
+        base_reset_for_test();
         ScreenTest::TearDown();
     }
     std::string screen_text() const

@@ -10,6 +10,8 @@
 #include "terminal/keystr.h"
 #include "terminal/scrtext.h"
 #include "values/editpat.h"
+#include "dialogs/testreset.h"
+#include "values/testreset.h"
 
 #include <cstring>
 #include <optional>
@@ -30,10 +32,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
-        fldedit_reset_for_test();
-        editpat_reset_for_test();
+        dialogs_reset_for_test();
+        values_reset_for_test();
         saved = display;
         savedhooks = basehooks();
         basehooks().bell = count_bell;
@@ -49,9 +49,8 @@ protected:
         display = saved;
         basehooks() = savedhooks;
         set_input_lost_handler(nullptr);
-        keystr_reset_for_test();
-        fldedit_reset_for_test();
-        editpat_reset_for_test();
+        dialogs_reset_for_test();
+        values_reset_for_test();
         ScreenTest::TearDown();
     }
     static void keys(const char* text) { keystr_parse(text, -1); }
@@ -105,7 +104,7 @@ TEST_F(FieldEditor, KeysOnAWholeField)
         EXPECT_EQ(field, c.after) << c.keys;
         EXPECT_EQ(bells, c.bells) << c.keys;
         EXPECT_EQ(row_text(5, 3, 10), c.after) << c.keys;
-        keystr_reset_for_test();
+        drop_keys();
     }
 }
 

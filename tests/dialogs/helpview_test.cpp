@@ -10,6 +10,8 @@
 #include "dialogs/sellist.h"
 #include "support/remote_fake.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
+#include "dialogs/testreset.h"
 
 #include <array>
 #include <cstring>
@@ -74,12 +76,8 @@ protected:
             env.unset(n);
         env.set("QXPROG", tmp.path());
         qxprog_set_zrpath_for_test(tmp.file("no-zrpath").c_str());
-        qxprog_reset_for_test();
-        settings_reset_for_test();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
-        helpview_reset_for_test();
-        sellist_reset_for_test();
+        base_reset_for_test();
+        dialogs_reset_for_test();
         saved = display;
         display.nobox = 0;
         display.shadowcols = display.shadowrows = 0;
@@ -103,13 +101,9 @@ protected:
     }
     void TearDown() override
     {
-        helpview_reset_for_test();
-        sellist_reset_for_test();
-        keystr_reset_for_test();
-        keyinput_reset_for_test();
+        dialogs_reset_for_test();
         display = saved;
-        qxprog_reset_for_test();
-        settings_reset_for_test();
+        base_reset_for_test();
         ScreenTest::TearDown();
     }
 
@@ -258,7 +252,7 @@ TEST_F(Help, LineEndsAndSections)
         EXPECT_EQ(cells(2, 1, 78), padded("Intro line 2", 78));
         EXPECT_EQ(cells(3, 1, 78), std::string(78, ' ')) << "the anchor ends the page";
         helpclose();
-        helpview_reset_for_test();
+        dialogs_reset_for_test();
         expect_restored("intro");
 
         ASSERT_EQ(helpload(path.c_str(), "other"), 0);
@@ -363,7 +357,7 @@ TEST_F(Help, AnchorWords)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
-        helpview_reset_for_test();
+        dialogs_reset_for_test();
         helpanchor(c.words, 7);
         std::vector<std::string> got;
         const char* w;
@@ -374,7 +368,7 @@ TEST_F(Help, AnchorWords)
     }
 
     // The list grows past its first 16 entries.
-    helpview_reset_for_test();
+    dialogs_reset_for_test();
     for (int i = 0; i < 40; ++i)
         helpanchor((" word" + std::to_string(i) + " word" + std::to_string(i % 20)).c_str(), i);
     ASSERT_EQ(helpview_info().nkws, 40);
@@ -434,7 +428,7 @@ TEST_F(Help, Scrolling)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << *c.shape << " keys " << ::testing::PrintToString(c.keys));
-        helpview_reset_for_test();
+        dialogs_reset_for_test();
         std::string path = file("s.hlp", section_of(*c.shape));
         ASSERT_EQ(helpload(path.c_str(), "s"), 0);
         ASSERT_EQ(helpview_info().rows, 20);
@@ -444,7 +438,7 @@ TEST_F(Help, Scrolling)
         }
         EXPECT_EQ(helpview_info().top, c.top);
     }
-    helpview_reset_for_test();
+    dialogs_reset_for_test();
     expect_restored("scrolling");
 }
 
@@ -666,7 +660,7 @@ TEST_F(Help, SearchList)
 
     // Opened on the list when asked to; without keywords on the first page.
     env.set("QXHELPAUTOGOTO", "YES");
-    settings_reset_for_test();
+    base_reset_for_test();
     shots.clear();
     keys("zeta\r[DBUG]x");
     EXPECT_EQ(showhelp(path.c_str(), "s"), 0);
@@ -696,7 +690,7 @@ TEST_F(HelpByName, Directories)
     write_file(tmp.file("hd/a.hlp"), "## t\nfrom helpdir\n");
     write_file(tmp.file("zr/lib/a.hlp"), "## t\nfrom prog\n## u\nonly prog\n");
     env.set("QXHELPDIR", tmp.file("hd"));
-    settings_reset_for_test();
+    base_reset_for_test();
     const struct {
         const char* topic;
         const char* shown;
@@ -709,7 +703,7 @@ TEST_F(HelpByName, Directories)
         EXPECT_EQ(cells(shots[0], 1, 1, 78), padded(c.shown, 78));
     }
     env.unset("QXHELPDIR");
-    settings_reset_for_test();
+    base_reset_for_test();
     shots.clear();
     keys("[DBUG]x");
     EXPECT_EQ(helpbyname("a.hlp", "t"), 0);
@@ -743,14 +737,14 @@ TEST_F(HelpByName, NoHelp)
             local.set("QXNOHELP", c.nohelp);
         if (c.why)
             local.set("QXWHYNOHELP", c.why);
-        settings_reset_for_test();
+        base_reset_for_test();
         shots.clear();
         keys("[DBUG]\r");
         EXPECT_EQ(helpbyname("x.hlp", "top"), -1);
         ASSERT_EQ(shots.size(), c.box ? 1u : 0u);
         for (const std::string& s : c.shown)
             EXPECT_NE(screen_text(shots[0]).find(s), std::string::npos) << s;
-        keystr_reset_for_test();
+        drop_keys();
         expect_restored("no help");
     }
 }
@@ -765,11 +759,11 @@ TEST_F(HelpByName, LongPathsAreRefused)
     write_file(dir + "/" + name_start, "## t\nwrong file\n");
     env.set("QXHELPDIR", dir);
     env.set("QXNOHELP", "NO");
-    settings_reset_for_test();
+    base_reset_for_test();
     keys("[DBUG]x");
     EXPECT_EQ(helpbyname((name_start + "more").c_str(), "t"), -1);
     EXPECT_TRUE(shots.empty());
-    keystr_reset_for_test();
+    drop_keys();
     expect_restored("long path");
 }
 

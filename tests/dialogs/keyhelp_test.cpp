@@ -5,6 +5,7 @@
 #include "dialogs/keyhelp.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
+#include "dialogs/testreset.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,9 +57,7 @@ protected:
     {
         ScreenTest::SetUp();
         dialogs_install(); // KEYS in key input opens the screen
-        keystr_reset_for_test();
-        keyinput_reset_for_test();
-        keyhelp_reset_for_test();
+        dialogs_reset_for_test();
         set_debug_hook(look);
         seen = Seen{};
         outer_breaks = 0;
@@ -71,9 +70,7 @@ protected:
     }
     void TearDown() override
     {
-        keystr_reset_for_test();
-        keyinput_reset_for_test();
-        keyhelp_reset_for_test();
+        dialogs_reset_for_test();
         ScreenTest::TearDown();
     }
 

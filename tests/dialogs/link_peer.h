@@ -2,6 +2,7 @@
 // installs the client's side of the dialogs); the test holds the client's end.
 #pragma once
 #include "client/link.h"
+#include "client/testreset.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -14,7 +15,7 @@ class LinkPeer {
 public:
     LinkPeer()
     {
-        client_link_reset_for_test();
+        client_reset_for_test();
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
         client_setup(1, sv[1], sv[1]);
     }
@@ -22,7 +23,7 @@ public:
     {
         close(sv[0]);
         close(sv[1]);
-        client_link_reset_for_test();
+        client_reset_for_test();
     }
     LinkPeer(const LinkPeer&) = delete;
     LinkPeer& operator=(const LinkPeer&) = delete;

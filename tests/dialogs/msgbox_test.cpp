@@ -5,6 +5,7 @@
 #include "dialogs/msgbox.h"
 #include "dialogs/prompt.h"
 #include "terminal/scrtext.h"
+#include "dialogs/testreset.h"
 
 #include <cerrno>
 #include <string>
@@ -19,9 +20,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
-        prompt_reset_for_test();
+        dialogs_reset_for_test();
         saved = display;
         display.nobox = 0;
         display.shadowcols = display.shadowrows = 0;
@@ -38,7 +37,6 @@ protected:
     void TearDown() override
     {
         display = saved;
-        keystr_reset_for_test();
         ScreenTest::TearDown();
     }
     static std::string pattern(int row) { return std::string(80, static_cast<char>('a' + row % 26)); }

@@ -10,6 +10,8 @@
 #include "dialogs/prompt.h"
 #include "link_peer.h"
 #include "terminal/scrtext.h"
+#include "client/testreset.h"
+#include "dialogs/testreset.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +33,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
-        prompt_reset_for_test();
+        dialogs_reset_for_test();
         saved = display;
         savedhooks = basehooks();
         basehooks().bell = count_bell;
@@ -52,8 +52,7 @@ protected:
         display = saved;
         basehooks() = savedhooks;
         set_debug_hook(nullptr);
-        keystr_reset_for_test();
-        prompt_reset_for_test();
+        dialogs_reset_for_test();
         ScreenTest::TearDown();
     }
     static std::string pattern(int row) { return std::string(80, static_cast<char>('a' + row % 26)); }
@@ -152,7 +151,7 @@ TEST_F(Prompts, LineInput)
         EXPECT_EQ(plane_row(5).substr(0, n), c.want) << "echoed: " << c.keys;
         EXPECT_EQ(currow, 6) << "a new line after the input";
         EXPECT_EQ(keystr_count(), c.left) << c.keys;
-        keystr_reset_for_test();
+        drop_keys();
     }
 }
 
@@ -203,7 +202,7 @@ TEST_F(Prompts, PasswordInputShowsHashesOnly)
     EXPECT_EQ(readpasswd(buffer, 16), 16) << "ends by itself, QXME or not";
     EXPECT_STREQ(buffer, "abcdefghijklmnop");
     EXPECT_EQ(keystr_count(), 3);
-    keystr_reset_for_test();
+    drop_keys();
 
     std::memset(buffer, 'Z', sizeof buffer);
     EXPECT_EQ(readpasswd(buffer, 16), 0) << "end of input";
@@ -233,7 +232,7 @@ TEST_F(Prompts, PasswordWithAClientGoesToTheFieldEditor)
     // that carries the typed text in its record area and Enter as its key.
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    client_link_reset_for_test();
+    client_reset_for_test();
     client_setup(1, sv[1], sv[1]);
     std::string leave;
     auto w16 = [&leave](int v) {
@@ -259,7 +258,7 @@ TEST_F(Prompts, PasswordWithAClientGoesToTheFieldEditor)
     EXPECT_EQ(row[25], pattern(4)[25]);
     close(sv[0]);
     close(sv[1]);
-    client_link_reset_for_test();
+    client_reset_for_test();
 }
 
 TEST_F(Prompts, BreakDuringInput)
@@ -330,7 +329,7 @@ TEST_F(Prompts, YesNo)
             << c.keys;
         EXPECT_EQ(currow, 10) << c.keys;
         EXPECT_EQ(keystr_count(), static_cast<int>(std::strlen(c.left))) << c.keys;
-        keystr_reset_for_test();
+        drop_keys();
         showraw(pattern(9).c_str(), 9, 0);
     }
     keys("y");
@@ -423,7 +422,7 @@ TEST_F(Prompts, PasswordBoxThatCannotStand)
         EXPECT_EQ(tries, 2) << "later calls only count";
         EXPECT_EQ(keystr_count(), 7) << "no password read";
         EXPECT_STREQ(buffer, "");
-        keystr_reset_for_test();
+        drop_keys();
         pwdboxoff();
         EXPECT_TRUE(screen_untouched());
     }

@@ -10,6 +10,7 @@
 #include "dialogs/sellist.h"
 #include "dialogs/selstate.h"
 #include "terminal/scrtext.h"
+#include "dialogs/testreset.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +22,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         saved = display;
         display.nobox = 0;
         display.shadowcols = display.shadowrows = 0;
@@ -45,8 +44,7 @@ protected:
     {
         display = saved;
         basehooks() = savedhooks;
-        keystr_reset_for_test();
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         ScreenTest::TearDown();
     }
     static std::string pattern(int row) { return std::string(80, static_cast<char>('a' + row % 26)); }

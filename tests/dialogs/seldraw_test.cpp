@@ -1,4 +1,5 @@
 #include "sel_fixture.h"
+#include "dialogs/testreset.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(SelDraw, LayoutTable)
     };
     for (const Geometry& c : cases) {
         SCOPED_TRACE(c.what);
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         list = SelList{};
         framed_area(c.flags);
         list.Framed = static_cast<unsigned char>(c.framed);
@@ -134,7 +135,7 @@ TEST_F(SelDraw, NarrowWindowsAndMarkers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         list = SelList{};
         list.Row = 3, list.Height = 5, list.Col = 0, list.Width = c.width;
         list.Framed = static_cast<unsigned char>(c.framed);
@@ -229,7 +230,7 @@ TEST_F(SelDraw, RowsEndingEarlyBlankTheRestOfTheWindow)
     } cases[] = {{2, 16, 1, 14}, {4, 20, 2, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gap);
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         shots.clear();
         list = SelList{};
         list.Row = 3, list.Col = 0, list.Width = c.area, list.Height = 4;

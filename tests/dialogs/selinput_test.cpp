@@ -3,6 +3,7 @@
 #include "client/client.h"
 #include "client/dialogremote.h"
 #include "support/remote_fake.h"
+#include "dialogs/testreset.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_F(SelInput, SingleChoice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         list.resName.clear();
         names({"ALPHA", "BETA", "GAMMA"}, 8);
         list.MaxSelect = 1;
@@ -162,7 +163,7 @@ TEST_F(SelInput, MultipleChoice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         list.SelItems.clear();
         list.resName.clear();
         names({"ALPHA", "BETA", "GAMMA", "DELTA", "EPSILON"}, 8);
@@ -273,7 +274,7 @@ TEST_F(SelInput, NewNameFromTheOffer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         list.NameBuf.clear();
         list.SelItems.clear();
         list.resName.clear();

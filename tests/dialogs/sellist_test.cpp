@@ -1,4 +1,5 @@
 #include "sel_fixture.h"
+#include "dialogs/testreset.h"
 
 #include "support/testutil.h"
 
@@ -60,7 +61,7 @@ TEST_F(SelPrompt, RecordsThatCannotBeShownAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         list = SelList{};
         names({"ALPHA", "BETA"}, c.namelen > 0 ? c.namelen : 1);
         list.NameLen = c.namelen;
@@ -107,7 +108,7 @@ TEST_F(SelPrompt, OfferedEntries)
     } cases[] = {{1, 4, " [NEW]", 6}, {2, 4, " [NONE]", 7}, {1, 10, " [NEW]    ", 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         list = SelList{};
         framed_area(0x0D);
         list.NewOption = static_cast<unsigned char>(c.option);
@@ -248,7 +249,7 @@ TEST_F(SelPrompt, PromptLineRestoredOrLeft)
         SCOPED_TRACE(flags);
         for (int r = 0; r < 24; ++r)
             showraw(pattern(r).c_str(), r, 0);
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         list = SelList{};
         framed_area(flags);
         names({"ALPHA", "BETA"}, 8);
@@ -284,7 +285,7 @@ TEST_F(SelPrompt, ResultIsCopiedWithinTheCallersBuffer)
     EXPECT_EQ(run("[CDWN][ENTR]"), 1);
     EXPECT_EQ(result(), "ABCD");
     list.resName.clear();
-    sellist_reset_for_test();
+    dialogs_reset_for_test();
     EXPECT_EQ(run("[CDWN][ENTR]"), 1);
     EXPECT_EQ(result(), "ABCDEF") << "the list's own buffer holds the entry width";
 }

@@ -1,6 +1,7 @@
 #include "sel_fixture.h"
 
 #include "base/casetab.h"
+#include "dialogs/testreset.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -309,7 +310,7 @@ TEST_F(SelNames, DirectoryFilterKeepsSubdirectories)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.setting << " " << c.flags);
-        sellist_reset_for_test(); // the setting is read once a run
+        dialogs_reset_for_test(); // the setting is read once a run
         setenv("QXDIRFILTER", c.setting, 1);
         list.ListFlags = c.flags;
         ASSERT_EQ(read_dir(nullptr, 8), 1);

@@ -12,6 +12,7 @@
 #include "terminal/keytab.h"
 #include "terminal/keystr.h"
 #include "support/testutil.h"
+#include "dialogs/testreset.h"
 
 #include <functional>
 #include <string>
@@ -29,18 +30,13 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
-        prompt_reset_for_test();
-        fldedit_reset_for_test();
-        sellist_reset_for_test();
+        dialogs_reset_for_test();
         delivered = 0;
         set_input_lost_handler(keys_gone);
     }
     void TearDown() override
     {
         set_input_lost_handler(nullptr);
-        keystr_reset_for_test();
         ScreenTest::TearDown();
     }
 };

@@ -10,6 +10,7 @@
 #include "terminal/scrtext.h"
 #include "support/remote_fake.h"
 #include "support/testutil.h"
+#include "menu/testreset.h"
 
 #include <string>
 #include <vector>
@@ -70,9 +71,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
-        menubox_reset_for_test();
+        menu_reset_for_test();
         saved = display;
         display.shadowcols = display.shadowrows = 0;
         display.shadowattr = SHADOW;
@@ -92,8 +91,7 @@ protected:
         display = saved;
         set_input_lost_handler(nullptr);
         set_debug_hook(nullptr);
-        keystr_reset_for_test();
-        menubox_reset_for_test();
+        menu_reset_for_test();
         ScreenTest::TearDown();
     }
 

@@ -3,6 +3,8 @@
 #include "menu/menucmd.h"
 #include "menu/menustate.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
+#include "menu/testreset.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -21,17 +23,15 @@ protected:
         env.set("QXCONFIG", tmp.file("none"));
         env.set("QXTEMP", tmp.path());
         env.set("HOME", "/home/op");
-        qxprog_reset_for_test();
-        settings_reset_for_test();
-        menucmd_reset_for_test();
+        base_reset_for_test();
+        menu_reset_for_test();
         menus = MenuState{};
         menus.menuname = menus.menustack[0];
     }
     void TearDown() override
     {
-        menucmd_reset_for_test();
-        qxprog_reset_for_test();
-        settings_reset_for_test();
+        menu_reset_for_test();
+        base_reset_for_test();
     }
     std::string expand(const char* text, int size = 64)
     {

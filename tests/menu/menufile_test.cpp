@@ -11,6 +11,9 @@
 #include "dialogs/prompt.h"
 #include "terminal/scrtext.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
+#include "dialogs/testreset.h"
+#include "menu/testreset.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -57,10 +60,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
-        prompt_reset_for_test();
-        menufile_reset_for_test();
+        dialogs_reset_for_test();
+        menu_reset_for_test();
         for (const char* name : {"QXMENU", "QXCONFIG", "QXERRORLOGFILE", "QXMENUPWKEY1", "QXMENUPWKEY2", "QXVER"})
             env.unset(name);
         set_prog(tree.path());
@@ -81,18 +82,15 @@ protected:
         set_input_lost_handler(nullptr);
         set_debug_hook(nullptr);
         pwdboxoff();
-        keystr_reset_for_test();
-        prompt_reset_for_test();
-        menufile_reset_for_test();
-        settings_reset_for_test();
-        qxprog_reset_for_test();
+        dialogs_reset_for_test();
+        menu_reset_for_test();
+        base_reset_for_test();
         ScreenTest::TearDown();
     }
     void set_prog(const std::string& dir)
     {
         env.set("QXPROG", dir);
-        settings_reset_for_test();
-        qxprog_reset_for_test();
+        base_reset_for_test();
         qxprog_set_zrpath_for_test(tree.file("no-zrpath").c_str());
     }
     // Writes a menu file through the fixture writer; its path.
@@ -197,7 +195,7 @@ TEST_F(MenuFileTest, OptionalPartsAndLineEnds)
         {"a password cut short", R"("truncate": 4710)", true, "first", false},
     };
     for (const Case& c : cases) {
-        menufile_reset_for_test();
+        menu_reset_for_test();
         write_menu(menus, "m", with(BASIC, c.more));
         ASSERT_EQ(menuload("m", 0), 1) << c.what;
         EXPECT_TRUE(reports.empty()) << c.what;
@@ -266,7 +264,7 @@ TEST_F(MenuFileTest, QxmenuDirectoryFirst)
     TempDir other;
     write_menu(menus, "m", R"({"title": "From PROG"})");
     env.set("QXMENU", other.path());
-    settings_reset_for_test();
+    base_reset_for_test();
     ASSERT_EQ(menuload("m", 0), 1);
     EXPECT_EQ(row_text(0), padded("From PROG", 34)) << "not in QXMENU: taken from PROG";
     EXPECT_EQ(std::string(menuhelp), menus + "/m.hlp");
@@ -277,7 +275,7 @@ TEST_F(MenuFileTest, QxmenuDirectoryFirst)
     EXPECT_EQ(std::string(menuhelp), there + ".hlp");
 
     env.set("QXMENU", "/" + std::string(600, 'q'));
-    settings_reset_for_test();
+    base_reset_for_test();
     ASSERT_EQ(menuload("m", 0), 1) << "a QXMENU path that cannot be formed is not looked at";
     EXPECT_EQ(row_text(0), padded("From PROG", 34));
 }
@@ -335,7 +333,7 @@ TEST_F(MenuFileTest, PasswordThreeTries)
     };
     for (const Case& c : cases) {
         reports.clear();
-        keystr_reset_for_test();
+        drop_keys();
         fill_screen();
         std::string desc = R"({"title": "Payroll", "items": [{"key": "a", "text": "A"}])";
         desc += c.more.empty() ? "}" : ", " + c.more + "}";
@@ -434,7 +432,7 @@ TEST_F(MenuFileTest, TitleAndTagExpanded)
 {
     env.set("DALVO_T_USER", "ann");
     env.set("DT_TAG", "LONGVALUE123");
-    settings_reset_for_test();
+    base_reset_for_test();
     write_menu(menus, "m", R"({"title": "Menu of $DALVO_T_USER", "tag": "%DT_TAG%"})");
     ASSERT_EQ(menuload("m", 0), 1);
     fill_screen();

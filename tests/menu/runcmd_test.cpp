@@ -39,8 +39,6 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
         brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
         reported.clear();
         basehooks().screen_out = [](const char* t) { reported += t; };
@@ -51,8 +49,6 @@ protected:
     {
         basehooks().screen_out = nullptr;
         set_debug_hook(nullptr);
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
         ScreenTest::TearDown();
     }
     void push(const std::vector<Key>& keys)

@@ -12,6 +12,8 @@
 #include "support/screen_fixture.h"
 #include "terminal/prthooks.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
+#include "print/testreset.h"
 
 #include <cerrno>
 #include <string>
@@ -29,8 +31,7 @@ protected:
         env.set("QXPROG", tmp.path());
         make_dirs(tmp.file("zr/lib"));
         qxprog_set_zrpath_for_test(tmp.file("no-zrpath").c_str());
-        qxprog_reset_for_test();
-        settings_reset_for_test();
+        base_reset_for_test();
         reset_print();
         print_install();
     }
@@ -38,14 +39,12 @@ protected:
     {
         prthooks() = PrtHooks{};
         reset_print();
-        xfile_reset_for_test();
+        base_reset_for_test();
         ScreenTest::TearDown();
     }
     static void reset_print()
     {
-        prtstack_reset_for_test();
-        prtjob_reset_for_test();
-        prtcodes_reset_for_test();
+        print_reset_for_test();
     }
     void dict(const std::string& name, const std::string& text) { tmp.write("zr/lib/" + name + ".prt", text); }
     // Enter keys for the boxes that warnings put up; how many were answered.

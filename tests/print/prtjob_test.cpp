@@ -5,6 +5,7 @@
 #include "print/spooler.h"
 #include "terminal/keystr.h"
 #include "dialogs/errscreen.h"
+#include "base/testreset.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -218,7 +219,7 @@ TEST_F(JobTest, PostPrintCommandRunsForDiskFilesOnly)
     EXPECT_EQ(read_file(tmp.file("r.txt.copy")), "report");
 
     env.set("QXPRT", "/dev/null");
-    settings_reset_for_test();
+    base_reset_for_test();
     prtSetCode(0, "/dev/null");
     prtString("x");
     prtClose();

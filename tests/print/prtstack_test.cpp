@@ -2,6 +2,7 @@
 
 #include "base/errstate.h"
 #include "terminal/keyinput.h"
+#include "base/testreset.h"
 
 #include <cstring>
 
@@ -53,7 +54,7 @@ TEST_F(StackTest, SettingsResolveByLevel)
     for (const Selection& c : cases) {
         SCOPED_TRACE(c.what);
         reset_print();
-        settings_reset_for_test();
+        base_reset_for_test();
         for (const auto& [k, v] : c.settings)
             env.set(k, v);
         answer_boxes(4);
@@ -168,7 +169,7 @@ TEST_F(StackTest, PushesGrowTheStackAndPopsHandBackSharedCounts)
     env.set("QXPRT", tmp.file("shared.txt"));
     dict("default", "#plain\n");
     reset_print();
-    settings_reset_for_test();
+    base_reset_for_test();
     prtSetup();
     ASSERT_NE(prtOpen(), nullptr);
     prtString("abc\n");

@@ -4,6 +4,8 @@
 #include "base/qxprog.h"
 #include "terminal/keymap.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
+#include "terminal/testreset.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -17,12 +19,12 @@ public:
         make_dirs(dir.path() + "/zr/lib");
         env.set("QXPROG", dir.path());
         qxprog_set_zrpath_for_test(dir.file("no-zrpath").c_str());
-        qxprog_reset_for_test();
+        base_reset_for_test();
     }
     ~KeyMapDir()
     {
-        keymap_reset_for_test();
-        qxprog_reset_for_test();
+        terminal_reset_for_test();
+        base_reset_for_test();
     }
     std::string path(const std::string& name) const { return dir.path() + "/zr/lib/" + name + ".key"; }
 

@@ -5,11 +5,14 @@
 #include "platform/console_mem.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
+#include "terminal/keystr.h"
 #include "terminal/keytab.h"
 #include "terminal/markup.h"
 #include "terminal/scrimage.h"
 #include "terminal/termhooks.h"
 #include "terminal/termstate.h"
+#include "base/testreset.h"
+#include "terminal/testreset.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -31,12 +34,8 @@ public:
     static void reset_all()
     {
         termclient_install(nullptr);
-        scrimage_reset_for_test();
-        conlayer_reset_for_test();
-        keytab_reset_for_test();
-        markup_reset_for_test();
-        colors_reset_for_test();
-        brk_reset_for_test();
+        terminal_reset_for_test();
+        base_reset_for_test();
         termmode = -1;
     }
 
@@ -46,6 +45,8 @@ protected:
     {
         return std::string(reinterpret_cast<const char*>(scrimage.chars) + row * 80, 80);
     }
+    // Forgets the stuffed keys that a case left over.
+    static void drop_keys() { keystr_parse(nullptr, 0); }
     std::string console_row(int row) const
     {
         std::vector<std::string> d = console.dump();

@@ -13,8 +13,6 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
         scrhold();
         showraw("under the prompt", 5, 60);
     }

@@ -7,6 +7,8 @@
 #include "terminal/scrimage.h"
 #include "terminal/termstate.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
+#include "terminal/testreset.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -39,13 +41,13 @@ protected:
         for (const char* n : {"QXCONFIG", "ZRCONFIG", "ZRPROG"})
             env.unset(n);
         env.set("QXPROG", tmp.path());
-        settings_reset_for_test();
-        colors_reset_for_test();
+        base_reset_for_test();
+        terminal_reset_for_test();
     }
     void TearDown() override
     {
-        colors_reset_for_test();
-        settings_reset_for_test();
+        terminal_reset_for_test();
+        base_reset_for_test();
     }
 
     TempDir tmp;
@@ -76,7 +78,7 @@ TEST_F(Colors, DefaultChain)
             trace += name + "=" + value + " ";
         }
         SCOPED_TRACE(trace);
-        colors_reset_for_test();
+        terminal_reset_for_test();
         attrcur = 0;
         load_colors();
         EXPECT_EQ(current(), c.want);
@@ -133,20 +135,14 @@ protected:
     {
         saved_termmode = termmode;
         termmode = 1;
-        settings_reset_for_test();
-        conlayer_reset_for_test();
-        scrimage_reset_for_test();
-        keytab_reset_for_test();
-        colors_reset_for_test();
+        base_reset_for_test();
+        terminal_reset_for_test();
         con_set_backend(&mem);
     }
     void TearDown() override
     {
         con_set_backend(nullptr);
-        colors_reset_for_test();
-        keytab_reset_for_test();
-        scrimage_reset_for_test();
-        conlayer_reset_for_test();
+        terminal_reset_for_test();
         termmode = saved_termmode;
     }
     void save_at(int row, int col, int wanted)
@@ -241,7 +237,8 @@ TEST_F(CursorStack, TheGuardPopsOnceOnEveryWayOut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        colors_reset_for_test();
+        terminal_reset_for_test();
+        con_set_backend(&mem);
         cursor_to(3, 9);
         cursorwanted = 0;
         curs_push(); // the outer entry that a second pop would take

@@ -1,6 +1,7 @@
 #include "support/screen_fixture.h"
 
 #include "terminal/conlayer.h"
+#include "terminal/testreset.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST_F(Console, CursorShapeSettings)
         int size;
     } cases[] = {{"line", nullptr, 10}, {nullptr, "150", 25}, {nullptr, nullptr, 99}, {"40", "60", 40}};
     for (const Case& c : cases) {
-        conlayer_reset_for_test();
+        terminal_reset_for_test();
         con::MemConsole mem;
         con_set_backend(&mem);
         if (c.cursor) setenv("CURSOR", c.cursor, 1); else unsetenv("CURSOR");
@@ -153,7 +154,7 @@ TEST_F(Console, CursorShapeSettings)
         mem.cursor_info(size, visible);
         EXPECT_EQ(size, c.size);
         EXPECT_FALSE(visible);
-        conlayer_reset_for_test();
+        terminal_reset_for_test();
     }
     unsetenv("CURSOR");
     unsetenv("QXCURSOR");

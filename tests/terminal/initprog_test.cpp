@@ -8,6 +8,7 @@
 #include "terminal/initprog.h"
 #include "terminal/scrtext.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -55,9 +56,7 @@ template <typename F> ChildResult in_child(F f, con::MemCall fail = con::MemCall
         int fd = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 2);
         ScreenTest::reset_all();
-        qxprog_reset_for_test();
-        settings_reset_for_test();
-        casetab_reset_for_test();
+        base_reset_for_test();
         child_console = new con::MemConsole;
         if (fail != con::MemCall::title)
             child_console->fail(fail, -1);

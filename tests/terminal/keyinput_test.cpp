@@ -19,14 +19,10 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
         scrhold();
     }
     void TearDown() override
     {
-        keyinput_reset_for_test();
-        keystr_reset_for_test();
         ScreenTest::TearDown();
     }
 };

@@ -3,6 +3,7 @@
 #include "base/errstate.h"
 #include "terminal/keymap.h"
 #include "terminal/keytab.h"
+#include "terminal/testreset.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +16,7 @@ class KeyMap : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        keymap_reset_for_test();
+        terminal_reset_for_test();
         errstate_clear();
     }
     static int code_lookup(int keycode)

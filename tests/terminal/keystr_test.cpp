@@ -1,6 +1,7 @@
 #include "terminal/keystr.h"
 
 #include "terminal/keytab.h"
+#include "terminal/testreset.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,10 +13,9 @@ class KeyStr : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        keytab_reset_for_test();
-        keystr_reset_for_test();
+        terminal_reset_for_test();
     }
-    void TearDown() override { keystr_reset_for_test(); }
+    void TearDown() override { terminal_reset_for_test(); }
 
     static std::vector<int> drain()
     {

@@ -2,6 +2,7 @@
 #include "support/screen_recorders.h"
 
 #include "terminal/keytab.h"
+#include "terminal/testreset.h"
 
 #include <cstring>
 
@@ -136,7 +137,7 @@ TEST_F(Tfunc, ClientHearsOfTheCursorAndOfClearedRows)
 
 TEST(KeyTable, Lookups)
 {
-    keytab_reset_for_test();
+    terminal_reset_for_test();
     EXPECT_STREQ(keylabel_byvalue(K_DELC), "F2");
     const char enter[] = {16, char(255), char(255), 3, 0};
     EXPECT_STREQ(keylabel_byvalue(13), enter);
@@ -166,7 +167,7 @@ TEST(KeyTable, FunctionKeyNumbers)
 
 TEST(KeyTable, LastKeyName)
 {
-    keytab_reset_for_test();
+    terminal_reset_for_test();
     setenv("QXSKHEX", "on", 1);
     key_setname(0x1F00);
     unsetenv("QXSKHEX");

@@ -4,6 +4,8 @@
 #include "terminal/keytab.h"
 #include "terminal/markup.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
+#include "terminal/testreset.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -60,19 +62,15 @@ protected:
         for (const char* n : {"QXONLYBUTLOG", "ZRONLYBUTLOG", "QXCONFIG", "ZRCONFIG", "ZRPROG"})
             env.unset(n);
         env.set("QXPROG", tmp.path());
-        settings_reset_for_test();
-        colors_reset_for_test();
-        keytab_reset_for_test();
-        markup_reset_for_test();
+        base_reset_for_test();
+        terminal_reset_for_test();
         termclient_install(nullptr);
     }
     void TearDown() override
     {
         termclient_install(nullptr);
-        markup_reset_for_test();
-        keytab_reset_for_test();
-        colors_reset_for_test();
-        settings_reset_for_test();
+        terminal_reset_for_test();
+        base_reset_for_test();
     }
 
     TempDir tmp;
@@ -216,7 +214,7 @@ TEST_F(Markup, LongKeyLabelIsCut)
     keytab = KeyTab{&row, 0, 1};
     EXPECT_EQ(translate("\\KJ").text, " ABCDEFGH ");
     EXPECT_EQ(translate("\\KZ").text, " ERR: Z ") << "a value without a row";
-    keytab_reset_for_test();
+    terminal_reset_for_test();
 }
 
 TEST_F(Markup, HexDigits)

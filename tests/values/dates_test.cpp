@@ -2,6 +2,8 @@
 
 #include "base/settings.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
+#include "values/testreset.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +25,18 @@ protected:
             env.unset(name);
         env.set("QXPROG", dir.path());
         env.set("ZRPATH", dir.path());
-        settings_reset_for_test();
-        dates_reset_for_test();
+        base_reset_for_test();
+        values_reset_for_test();
     }
     void TearDown() override
     {
-        settings_reset_for_test();
-        dates_reset_for_test();
+        base_reset_for_test();
+        values_reset_for_test();
     }
     void setmark(const char* mark)
     {
         env.set("QXCMARK", mark);
-        dates_reset_for_test();
+        values_reset_for_test();
     }
 
     TempDir dir;
@@ -266,7 +268,7 @@ TEST_F(Dates, Adding)
     EXPECT_STREQ(dateadd("19000101", -2147483647 - 1, YYMD), "/OV       ");
 
     env.set("QXBLANKOV", "on");
-    dates_reset_for_test();
+    values_reset_for_test();
     EXPECT_EQ(blankov(), 1);
     EXPECT_STREQ(dateadd("          ", 1, YYMDS), "/OV       ");
     EXPECT_STREQ(dateadd("1983/01/01", 1, YYMDS), "1983/01/02");

@@ -1,6 +1,7 @@
 #include "values/indexn.h"
 
 #include "support/testutil.h"
+#include "values/testreset.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@ namespace {
 
 class DecNum : public ::testing::Test {
 protected:
-    void SetUp() override { indexn_reset_for_test(); }
-    void TearDown() override { indexn_reset_for_test(); }
+    void SetUp() override { values_reset_for_test(); }
+    void TearDown() override { values_reset_for_test(); }
 };
 
 // The record as its 25 digits, or its error marker.

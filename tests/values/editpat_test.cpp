@@ -5,6 +5,8 @@
 #include "base/qxprog.h"
 #include "base/settings.h"
 #include "support/testutil.h"
+#include "base/testreset.h"
+#include "values/testreset.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +25,11 @@ protected:
 
     void SetUp() override
     {
-        editpat_reset_for_test();
+        values_reset_for_test();
         errnum = 0;
         erredit = nullptr;
     }
-    void TearDown() override { editpat_reset_for_test(); }
+    void TearDown() override { values_reset_for_test(); }
 
     void define(std::vector<std::pair<std::string, std::string>> edits)
     {
@@ -223,23 +225,21 @@ protected:
 
     void SetUp() override
     {
-        editpat_reset_for_test();
+        values_reset_for_test();
         env.set("QXDATA", tmp.path());
         env.set("QXPROG", tmp.path());
         env.unset("QXDIR");
         env.unset("QXGLOB");
         env.set("QXCONFIG", tmp.file("none.cfg"));
         qxprog_set_zrpath_for_test(tmp.file("no-zrpath").c_str());
-        qxprog_reset_for_test();
-        settings_reset_for_test();
+        base_reset_for_test();
         make_dirs(tmp.file("zarnel/cust"));
         make_dirs(tmp.file("zr/lib"));
     }
     void TearDown() override
     {
-        editpat_reset_for_test();
-        qxprog_reset_for_test();
-        settings_reset_for_test();
+        values_reset_for_test();
+        base_reset_for_test();
     }
     std::vector<std::pair<std::string, std::string>> rows() const
     {
@@ -274,15 +274,15 @@ TEST_F(EditsFiles, GlobalFromQxglob)
     write_file(tmp.file("mine.edt"), "X:\"X\"\n");
     write_file(tmp.file("zr/lib/other"), "Y:\"Y\"\n");
     env.set("QXGLOB", tmp.file("mine.edt"));
-    settings_reset_for_test();
+    base_reset_for_test();
     EXPECT_EQ(loadedits("cust"), 4);
     EXPECT_EQ(rows(), (Rows{{"X", "\"X\""}}));
     env.set("QXGLOB", "other");
-    settings_reset_for_test();
+    base_reset_for_test();
     EXPECT_EQ(loadedits("cust"), 4);
     EXPECT_EQ(rows(), (Rows{{"Y", "\"Y\""}}));
     env.set("QXGLOB", "gone");
-    settings_reset_for_test();
+    base_reset_for_test();
     EXPECT_EQ(loadedits("cust"), 0);
     EXPECT_EQ(rows(), (Rows{{"Y", "\"Y\""}})) << "a failed load keeps the table";
 }

@@ -6,6 +6,8 @@
 #include "support/testutil.h"
 #include "values/dates.h"
 #include "values/editpat.h"
+#include "base/testreset.h"
+#include "values/testreset.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +27,16 @@ protected:
     {
         env.unset("QXCMARK");
         env.set("QXCONFIG", "/nonexistent/none.cfg");
-        settings_reset_for_test();
-        dates_reset_for_test();
-        editpat_reset_for_test();
-        typedit_reset_for_test();
+        base_reset_for_test();
+        values_reset_for_test();
         erredit = nullptr;
         errnum = 0;
     }
     void TearDown() override
     {
-        editpat_reset_for_test();
-        settings_reset_for_test();
-        dates_reset_for_test();
+        values_reset_for_test();
+        base_reset_for_test();
+        values_reset_for_test();
     }
     void define(std::vector<std::pair<const char*, const char*>> edits)
     {
@@ -134,8 +134,8 @@ TEST_F(TypEdit, CenturyWindow)
     ASSERT_EQ(editcheck(f.data(), 10, 30), 1);
     EXPECT_EQ(f, full(3) + "/12/25");
     env.set("QXCMARK", "10");
-    settings_reset_for_test();
-    dates_reset_for_test();
+    base_reset_for_test();
+    values_reset_for_test();
     f = "3/12/25   ";
     ASSERT_EQ(editcheck(f.data(), 10, 30), 1);
     EXPECT_EQ(f, "2003/12/25");

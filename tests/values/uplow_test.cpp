@@ -1,6 +1,7 @@
 #include "values/uplow.h"
 
 #include "base/casetab.h"
+#include "base/testreset.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(Uplow, CountedFieldsStopAtTheirWidth)
 
 TEST(Uplow, LettersOfTheCharacterSet)
 {
-    casetab_reset_for_test();
+    base_reset_for_test();
     // c-cedilla and its capital in code page 437.
     std::string field = "\x87" "A\x87";
     uplowfld(field.data(), 3);
