@@ -1,4 +1,5 @@
 #include "base/brkctx.h"
+#include "base/modreset.h"
 
 #include "base/basehooks.h"
 

@@ -127,5 +127,3 @@ private:
     BrkDisp saved_;
     bool was_set_;
 };
-
-void brk_reset_for_test();

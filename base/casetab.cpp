@@ -1,4 +1,5 @@
 #include "base/casetab.h"
+#include "base/modreset.h"
 
 #include "base/errstate.h"
 #include "base/qxprog.h"

@@ -33,5 +33,3 @@ char* upcase_n(char* buf, int n);
 
 // The collation weight of a character (set by a character-set file).
 int collate(int c);
-
-void casetab_reset_for_test();

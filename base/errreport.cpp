@@ -1,4 +1,5 @@
 #include "base/errreport.h"
+#include "base/modreset.h"
 
 #include "base/basehooks.h"
 #include "base/brkctx.h"

@@ -23,5 +23,3 @@ const char* datetimestr();
 int errbox(const char* msg);
 // The report in progress is of a system error "too many open files".
 bool saved_emfile();
-
-void errreport_reset_for_test();

@@ -1,4 +1,5 @@
 #include "base/filetab.h"
+#include "base/modreset.h"
 
 #include "base/errreport.h"
 #include "base/errstate.h"

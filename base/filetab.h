@@ -12,6 +12,3 @@ void ftab_del(int fd);
 const char* ftab_name(int handle);
 // Calls f for each entry with a handle above 0, in table order.
 void ftab_each(void (*f)(int handle, const char* path, void* arg), void* arg);
-
-// Forgets every entry without closing anything.
-void ftab_reset_for_test();

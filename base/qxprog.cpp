@@ -1,4 +1,5 @@
 #include "base/qxprog.h"
+#include "base/modreset.h"
 
 #include "base/lineio.h"
 #include "base/settings.h"

@@ -14,4 +14,3 @@ int drive_colon(const char* value, char* buf);
 
 // Tests cannot write "/zrpath": they point the loader at a file of their own.
 void qxprog_set_zrpath_for_test(const char* path);
-void qxprog_reset_for_test();

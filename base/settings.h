@@ -21,5 +21,3 @@ int env_count();
 const char* env_set(const char* name, const char* value);
 void env_unset(const char* name);
 const char* skip_blanks(const char* text);
-
-void settings_reset_for_test();

@@ -1,4 +1,5 @@
 #include "base/swapfile.h"
+#include "base/modreset.h"
 
 #include "base/brkctx.h"
 #include "base/errreport.h"

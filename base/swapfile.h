@@ -21,6 +21,3 @@ const char* swapname(int handle);
 int swapfd(int handle);
 void swapsetro(int handle, int flag);
 int swapgetro(int handle);
-
-// Forgets every slot without closing anything.
-void swap_reset_for_test();

@@ -1,4 +1,5 @@
 #include "base/testreset.h"
+#include "base/modreset.h"
 
 #include "base/brkctx.h"
 #include "base/casetab.h"

@@ -1,4 +1,5 @@
 #include "base/xfile.h"
+#include "base/modreset.h"
 
 #include <cerrno>
 #include <cstring>

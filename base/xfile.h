@@ -23,6 +23,3 @@ long filelen(int handle);
 
 // The mode of the last stream open with its mode letter, e.g. "rb" or "rt".
 const char* xfopen_last_mode();
-
-// Resets the open-file table, the swapped handles and the mode letter.
-void xfile_reset_for_test();

@@ -1,4 +1,5 @@
 #include "client/dialogmsg.h"
+#include "client/modreset.h"
 
 #include "base/errstate.h"
 #include "base/xfile.h"

@@ -67,5 +67,3 @@ int client_text2(int a, int b, const char* text);
 int client_text_ex(int a, int b, long x, long y, const char* text);
 int client_msg46(int a, int b, long x);
 int client_msg47(int a, int b);
-
-void client_dialog_reset_for_test();

@@ -1,4 +1,5 @@
 #include "client/link.h"
+#include "client/modreset.h"
 
 #include "base/strutil.h"
 #include "client/msgdecoder.h"

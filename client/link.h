@@ -72,5 +72,3 @@ extern unsigned char* client_payload;
 // Payload word i of the last message read, as far as the dispatch converted it.
 int client_payload_word(int i);
 int client_last_error();
-
-void client_link_reset_for_test();

@@ -1,4 +1,5 @@
 #include "client/screenmsg.h"
+#include "client/modreset.h"
 
 #include "base/settings.h"
 #include "base/xfile.h"

@@ -32,4 +32,3 @@ struct ClientSent {
     unsigned char* attrs;
 };
 ClientSent client_sent_for_test();
-void client_screen_reset_for_test();

@@ -1,4 +1,5 @@
 #include "client/testreset.h"
+#include "client/modreset.h"
 
 #include "client/dialogmsg.h"
 #include "client/link.h"

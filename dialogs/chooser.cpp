@@ -1,4 +1,5 @@
 #include "dialogs/chooser.h"
+#include "dialogs/modreset.h"
 
 #include "base/datafile.h"
 #include "base/errstate.h"

@@ -32,5 +32,3 @@ const char* dblslash(const char* text);
 
 // Once set, a preset never replaces the list.
 void chooser_set_listalways(int on);
-
-void chooser_reset_for_test();

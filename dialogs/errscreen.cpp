@@ -1,4 +1,5 @@
 #include "dialogs/errscreen.h"
+#include "dialogs/modreset.h"
 
 #include "base/abortpt.h"
 #include "base/basehooks.h"

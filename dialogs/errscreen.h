@@ -13,5 +13,3 @@ void flushin();
 void errhardcopy(const char* msg);
 void stdout_release();
 void stdout_reopen();
-
-void errscreen_reset_for_test();

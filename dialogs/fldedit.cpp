@@ -1,4 +1,5 @@
 #include "dialogs/fldedit.h"
+#include "dialogs/modreset.h"
 
 #include "base/brkctx.h"
 #include "base/settings.h"

@@ -57,4 +57,3 @@ int isexitkey(const int* list, int key);
 
 // The record of the last infld.
 const fieldrec& fldedit_last();
-void fldedit_reset_for_test();

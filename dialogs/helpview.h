@@ -52,5 +52,3 @@ HelpViewInfo helpview_info();
 int helpview_keyword(int i, const char** word);
 // The file position of line i, -1 for an anchor line.
 long helpview_line(int i);
-
-void helpview_reset_for_test();

@@ -1,4 +1,5 @@
 #include "dialogs/keyhelp.h"
+#include "dialogs/modreset.h"
 
 #include "base/brkctx.h"
 #include "terminal/keyinput.h"

@@ -19,5 +19,3 @@ int keyfn_row(char* text, size_t textsize, char* deflt, size_t deflsize, int i);
 // Replaces the display name of the first row with the function value; a
 // null name clears it. Returns the row's index, or KEYFN_ROWS when none has it.
 int keyfn_setname(int value, const char* name);
-
-void keyhelp_reset_for_test();

@@ -1,4 +1,5 @@
 #include "dialogs/prompt.h"
+#include "dialogs/modreset.h"
 
 #include "base/brkctx.h"
 #include "base/casetab.h"

@@ -40,5 +40,3 @@ constexpr int PWD_LEN = 16;
 // The box stays up between calls until pwdboxoff.
 void pwdbox(const char* prompt, char* buffer, int row, int col, int* tries);
 void pwdboxoff();
-
-void prompt_reset_for_test();

@@ -1,4 +1,5 @@
 #include "dialogs/sellist.h"
+#include "dialogs/modreset.h"
 
 #include "base/brkctx.h"
 #include "base/casetab.h"

@@ -100,5 +100,3 @@ void sel_sort(int first, int last);
 int sel_search(int whole);
 int sel_bsearch(int whole);
 int sel_cmpnocase(const char* a, const char* b, int n);
-
-void sellist_reset_for_test();

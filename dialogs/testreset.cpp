@@ -1,4 +1,5 @@
 #include "dialogs/testreset.h"
+#include "dialogs/modreset.h"
 
 #include "dialogs/chooser.h"
 #include "dialogs/errscreen.h"

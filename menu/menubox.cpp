@@ -1,4 +1,5 @@
 #include "menu/menubox.h"
+#include "menu/modreset.h"
 
 #include "base/brkctx.h"
 #include "base/casetab.h"

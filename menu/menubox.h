@@ -41,5 +41,3 @@ int menutwocol(const menuentry* items, int count);
 int menurows(const menuentry* items, int count);
 int menugetkey();
 int waitexit();
-
-void menubox_reset_for_test();

@@ -19,4 +19,3 @@ char* expandvars(const char* text, char* out, int size);
 
 // The temporary batch file of the running item; empty when none.
 const char* menu_batname();
-void menucmd_reset_for_test();

@@ -1,4 +1,5 @@
 #include "menu/menufile.h"
+#include "menu/modreset.h"
 
 #include "base/errreport.h"
 #include "base/errstate.h"

@@ -44,5 +44,3 @@ void menu_info();
 void menu_banner();
 void menu_loading(const char* text);
 int menu_centercol();
-
-void menufile_reset_for_test();

@@ -1,4 +1,5 @@
 #include "menu/testreset.h"
+#include "menu/modreset.h"
 
 #include "menu/menubox.h"
 #include "menu/menucmd.h"

@@ -1,4 +1,5 @@
 #include "print/prtcodes.h"
+#include "print/modreset.h"
 
 #include "base/casetab.h"
 #include "base/errreport.h"

@@ -45,5 +45,3 @@ int prtSendCode(int code);
 int prtCode(int code);
 void prtPutc(unsigned char c);
 void prtDownload(const char* name);
-
-void prtcodes_reset_for_test();

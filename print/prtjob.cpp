@@ -1,4 +1,5 @@
 #include "print/prtjob.h"
+#include "print/modreset.h"
 
 #include "base/brkctx.h"
 #include "base/casetab.h"

@@ -40,5 +40,3 @@ void prt_set_exiting(int on);
 // its own. Without one the command runs through the platform layer.
 using PrtRunHook = long (*)(const char* command);
 void prt_set_runsys(PrtRunHook hook);
-
-void prtjob_reset_for_test();

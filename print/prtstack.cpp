@@ -1,4 +1,5 @@
 #include "print/prtstack.h"
+#include "print/modreset.h"
 
 #include "base/basehooks.h"
 #include "base/brkctx.h"

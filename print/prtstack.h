@@ -62,5 +62,3 @@ void prtPush();
 void prtPop();
 void prtGrow();
 void prtPopAll();
-
-void prtstack_reset_for_test();

@@ -1,4 +1,5 @@
 #include "print/testreset.h"
+#include "print/modreset.h"
 
 #include "print/prtcodes.h"
 #include "print/prtjob.h"

@@ -1,4 +1,5 @@
 #include "terminal/colors.h"
+#include "terminal/modreset.h"
 
 #include "base/brkctx.h"
 #include "base/settings.h"

@@ -39,4 +39,3 @@ public:
 private:
     bool open_ = true;
 };
-void colors_reset_for_test();

@@ -67,5 +67,3 @@ void con_set_end_flag(volatile std::sig_atomic_t* flag);
 // The console title cut to size bytes; its length, 0 when there is none.
 int con_gettitle(char* buf, int size);
 void con_settitle(const char* text);
-
-void conlayer_reset_for_test();

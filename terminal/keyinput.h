@@ -23,5 +23,3 @@ void wait_for_keys(std::initializer_list<int> keys, int (*read)());
 // What key input does when the terminal is gone (end of input or an error);
 // without a handler the key is -1.
 void set_input_lost_handler(void (*handler)());
-
-void keyinput_reset_for_test();

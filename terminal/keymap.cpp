@@ -1,4 +1,5 @@
 #include "terminal/keymap.h"
+#include "terminal/modreset.h"
 
 #include "base/brkctx.h"
 #include "base/errstate.h"

@@ -7,6 +7,3 @@
 // when the header is wrong, entries are missing or an entry's function
 // value has no row. On failure the table is unchanged.
 int loadkeys(const char* name);
-
-// Frees loaded rows and puts the built-in table back.
-void keymap_reset_for_test();

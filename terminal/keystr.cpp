@@ -1,4 +1,5 @@
 #include "terminal/keystr.h"
+#include "terminal/modreset.h"
 
 #include "terminal/keytab.h"
 

@@ -31,5 +31,3 @@ int keystr_next(const char** pos, const char* end);
 // The function value of a bracketed key name (up to four characters,
 // trailing blanks ignored), or -1.
 int keystr_keyname(const char* name);
-
-void keystr_reset_for_test();

@@ -1,4 +1,5 @@
 #include "terminal/keytab.h"
+#include "terminal/modreset.h"
 
 #include "base/brkctx.h"
 #include "base/casetab.h"

@@ -58,4 +58,3 @@ const char* termtype();
 
 // The built-in rows (for key map loads, which put theirs in front).
 const keyrow* keytab_builtin(int* count);
-void keytab_reset_for_test();

@@ -1,4 +1,5 @@
 #include "terminal/markup.h"
+#include "terminal/modreset.h"
 
 #include "base/casetab.h"
 #include "base/settings.h"

@@ -61,5 +61,3 @@ int ishexdig(int c);
 const msgbtn* msgbtn_at(int index);
 const msgbtn* const* msgbtn_list();
 const msgbtnop* msgbtn_oplist();
-
-void markup_reset_for_test();

@@ -1,4 +1,5 @@
 #include "terminal/scrimage.h"
+#include "terminal/modreset.h"
 
 #include "base/brkctx.h"
 #include "terminal/colors.h"

@@ -76,5 +76,3 @@ void scrclreol();
 // does moving it.
 void scrcursor(int visible);
 void scrgotoxy(int row, int col);
-
-void scrimage_reset_for_test();

@@ -1,4 +1,5 @@
 #include "terminal/scrout.h"
+#include "terminal/modreset.h"
 
 #include "terminal/conout.h"
 

@@ -45,6 +45,3 @@ public:
 void scr_add_output(ScreenOutput* out);
 void scr_remove_output(ScreenOutput* out);
 std::span<ScreenOutput* const> scr_outputs();
-
-// Back to the console alone.
-void scrout_reset_for_test();

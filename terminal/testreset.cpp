@@ -1,4 +1,5 @@
 #include "terminal/testreset.h"
+#include "terminal/modreset.h"
 
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"

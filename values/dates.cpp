@@ -1,4 +1,5 @@
 #include "values/dates.h"
+#include "values/modreset.h"
 
 #include "base/casetab.h"
 #include "base/settings.h"

@@ -34,5 +34,3 @@ const char* dateconv(const char* src, char* dest, int srccode, int destcode);
 int datecmp(const char* a, const char* b, int codea, int codeb);
 const char* dateadd(const char* text, int n, int code);
 int datediff(const char* a, const char* b, int codea, int codeb);
-
-void dates_reset_for_test();

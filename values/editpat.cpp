@@ -1,4 +1,5 @@
 #include "values/editpat.h"
+#include "values/modreset.h"
 
 #include "base/abortpt.h"
 #include "base/casetab.h"

@@ -22,8 +22,6 @@ const char* editmsg(int code);
 // 1 when the field matches (and is rewritten), else 0; sets fldstartpos.
 int patcheck(char* field, int width, const char* pattern);
 
-void editpat_reset_for_test();
-
 // The matcher's pieces, on the state of the check that runs.
 int patmatch(char*& in, int& rem, const char* ps, const char* pe);
 void patcopy(char*& in, int& rem);

@@ -1,4 +1,5 @@
 #include "values/indexn.h"
+#include "values/modreset.h"
 
 #include <climits>
 #include <cstdio>

@@ -49,5 +49,3 @@ void inttonum(int value, decnum* out);
 // a; the result is the carry (borrow) out of the first of them.
 int digadd(unsigned char* a, const unsigned char* b, int n);
 int digsub(unsigned char* a, const unsigned char* b, int n);
-
-void indexn_reset_for_test();

@@ -1,4 +1,5 @@
 #include "values/testreset.h"
+#include "values/modreset.h"
 
 #include "values/dates.h"
 #include "values/editpat.h"

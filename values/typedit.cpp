@@ -1,4 +1,5 @@
 #include "values/typedit.h"
+#include "values/modreset.h"
 
 #include "base/casetab.h"
 #include "base/errreport.h"

@@ -16,5 +16,3 @@ int datelen(int code);
 int datesplit(const char* field, int width, int code, int* first, int* second, int* third, char* sep1, char* sep2);
 int isspacenul(int c);
 int isdigblank(const char* buf, int n);
-
-void typedit_reset_for_test();

@@ -1,0 +1,14 @@
+// The reset of each module, called only by the library reset in testreset.cpp.
+#pragma once
+
+void brk_reset_for_test();
+void casetab_reset_for_test();
+void errreport_reset_for_test();
+// Forgets every entry without closing anything.
+void ftab_reset_for_test();
+void qxprog_reset_for_test();
+void settings_reset_for_test();
+// Forgets every slot without closing anything.
+void swap_reset_for_test();
+// Resets the open-file table, the swapped handles and the mode letter.
+void xfile_reset_for_test();
