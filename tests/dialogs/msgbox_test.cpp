@@ -1,4 +1,4 @@
-#include "support/screen_fixture.h"
+#include "support/dialog_fixture.h"
 
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
@@ -15,13 +15,11 @@ namespace {
 constexpr char H = static_cast<char>(255), V = 10, TL = 7, TR = 9, BL = 1, BR = 3;
 const char DEFAULT_PROMPT[] = " Press \\{\\KZ:[ENTR]}  ";
 
-class Boxes : public ScreenTest {
+class Boxes : public DialogTest {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        dialogs_reset_for_test();
-        saved = display;
+        DialogTest::SetUp();
         display.nobox = 0;
         display.shadowcols = display.shadowrows = 0;
         ColorScheme& s = colorscheme;
@@ -30,23 +28,8 @@ protected:
         s.HelpNormal = 0x2F, s.HelpInverse = 0x72;
         // A break that goes on past the box stops here.
         brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
-        for (int r = 0; r < 25; ++r)
-            showraw(pattern(r).c_str(), r, 0);
+        show_pattern(25);
         prompt_len = msglen(DEFAULT_PROMPT);
-    }
-    void TearDown() override
-    {
-        display = saved;
-        ScreenTest::TearDown();
-    }
-    static std::string pattern(int row) { return std::string(80, static_cast<char>('a' + row % 26)); }
-    static int attr_at(int row, int col) { return scrimage.attrs[row * 80 + col]; }
-    static bool screen_untouched()
-    {
-        for (int r = 0; r < 25; ++r)
-            if (plane_row(r) != pattern(r))
-                return false;
-        return true;
     }
     // The cells of the box's row from its left border to its right border.
     static std::string box_row(const msgboxrec* rec, int i)
@@ -54,7 +37,6 @@ protected:
         return plane_row(rec->row + i).substr(rec->col, rec->block->width);
     }
 
-    DisplaySettings saved{};
     int prompt_len = 0;
 };
 

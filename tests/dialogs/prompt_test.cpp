@@ -1,4 +1,4 @@
-#include "support/screen_fixture.h"
+#include "support/dialog_fixture.h"
 
 #include "base/basehooks.h"
 #include "client/client.h"
@@ -28,14 +28,11 @@ constexpr char H = static_cast<char>(255), V = 10, TL = 7, BL = 1;
 int bells = 0;
 void count_bell() { ++bells; }
 
-class Prompts : public ScreenTest {
+class Prompts : public DialogTest {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        dialogs_reset_for_test();
-        saved = display;
-        savedhooks = basehooks();
+        DialogTest::SetUp();
         basehooks().bell = count_bell;
         bells = 0;
         display.shadowcols = display.shadowrows = 0;
@@ -43,30 +40,14 @@ protected:
         colorscheme.PopupNormal = 0x1F;
         colorscheme.PopupInverse = 0x71;
         brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
-        for (int r = 0; r < 25; ++r)
-            showraw(pattern(r).c_str(), r, 0);
+        show_pattern(25);
     }
     void TearDown() override
     {
         pwdboxoff();
-        display = saved;
-        basehooks() = savedhooks;
         set_debug_hook(nullptr);
-        dialogs_reset_for_test();
-        ScreenTest::TearDown();
+        DialogTest::TearDown();
     }
-    static std::string pattern(int row) { return std::string(80, static_cast<char>('a' + row % 26)); }
-    static bool screen_untouched()
-    {
-        for (int r = 0; r < 25; ++r)
-            if (plane_row(r) != pattern(r))
-                return false;
-        return true;
-    }
-    static void keys(const char* text) { keystr_parse(text, -1); }
-
-    DisplaySettings saved{};
-    BaseHooks savedhooks{};
 };
 
 TEST_F(Prompts, VersionOption)

@@ -1,7 +1,7 @@
 // Selection lists on the memory console: a known screen under them, Popup
 // colours, no shadows, names laid out by the test, keys stuffed as text.
 #pragma once
-#include "support/screen_fixture.h"
+#include "support/dialog_fixture.h"
 
 #include "base/basehooks.h"
 #include "base/errstate.h"
@@ -17,13 +17,11 @@
 #include <string>
 #include <vector>
 
-class SelTest : public ScreenTest {
+class SelTest : public DialogTest {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        dialogs_reset_for_test();
-        saved = display;
+        DialogTest::SetUp();
         display.nobox = 0;
         display.shadowcols = display.shadowrows = 0;
         display.needenter = 1;
@@ -33,29 +31,10 @@ protected:
         unsetenv("QXFIXEDLISTSIZE");
         unsetenv("QXDIRFILTER");
         unsetenv("QXLISTSLASH");
-        for (int r = 0; r < 24; ++r)
-            showraw(pattern(r).c_str(), r, 0);
+        show_pattern(24);
         errnum = 0;
-        savedhooks = basehooks();
         bells = 0;
         basehooks().bell = [] { ++bells; };
-    }
-    void TearDown() override
-    {
-        display = saved;
-        basehooks() = savedhooks;
-        dialogs_reset_for_test();
-        ScreenTest::TearDown();
-    }
-    static std::string pattern(int row) { return std::string(80, static_cast<char>('a' + row % 26)); }
-    static void keys(const char* text) { keystr_parse(text, -1); }
-    static int attr_at(int row, int col) { return scrimage.attrs[row * 80 + col]; }
-    static bool screen_untouched()
-    {
-        for (int r = 0; r < 24; ++r)
-            if (plane_row(r) != pattern(r))
-                return false;
-        return true;
     }
 
     // The names laid out at the entry width of the record (offer included).
@@ -97,7 +76,5 @@ protected:
     }
 
     SelList list = {};
-    DisplaySettings saved{};
-    BaseHooks savedhooks{};
     static inline int bells = 0;
 };

@@ -1,6 +1,6 @@
 // Every dialog left by an exception other than its own break jump (here
 // the key source giving out) pops what it pushed on the break stack.
-#include "support/screen_fixture.h"
+#include "support/dialog_fixture.h"
 
 #include "dialogs/fldedit.h"
 #include "dialogs/helpview.h"
@@ -25,19 +25,18 @@ void keys_gone() { throw KeysGone{}; }
 int delivered;
 void outer_handler() { ++delivered; }
 
-class Unwind : public ScreenTest {
+class Unwind : public DialogTest {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        dialogs_reset_for_test();
+        DialogTest::SetUp();
         delivered = 0;
         set_input_lost_handler(keys_gone);
     }
     void TearDown() override
     {
         set_input_lost_handler(nullptr);
-        ScreenTest::TearDown();
+        DialogTest::TearDown();
     }
 };
 

@@ -1,4 +1,4 @@
-#include "support/screen_fixture.h"
+#include "support/dialog_fixture.h"
 
 #include "terminal/scrtext.h"
 #include "dialogs/window.h"
@@ -12,27 +12,18 @@ namespace {
 // Screen codes of the box characters in the character plane.
 constexpr char H = static_cast<char>(255), V = 10, TL = 7, TR = 9, BL = 1, BR = 3;
 
-class Windows : public ScreenTest {
+class Windows : public DialogTest {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        saved = display;
+        DialogTest::SetUp();
         display.nobox = 0;
         display.shadowcols = display.shadowrows = 0;
         display.shadowattr = 8;
         colorscheme.PopupNormal = 0x1F;
         colorscheme.ErrorNormal = 0x4F;
-        for (int r = 0; r < 25; ++r)
-            showraw(pattern(r).c_str(), r, 0);
+        show_pattern(25);
     }
-    void TearDown() override
-    {
-        display = saved;
-        ScreenTest::TearDown();
-    }
-    static std::string pattern(int row) { return std::string(80, static_cast<char>('a' + row % 26)); }
-    static int attr_at(int row, int col) { return scrimage.attrs[row * 80 + col]; }
     // The pattern row with cells from col replaced.
     static std::string with(int row, int col, const std::string& cells)
     {
@@ -43,8 +34,6 @@ protected:
     {
         return left + std::string(width - 2, mid) + right;
     }
-
-    DisplaySettings saved{};
 };
 
 TEST_F(Windows, FrameOverSavedRectangleAndRestore)

@@ -1,4 +1,4 @@
-#include "support/screen_fixture.h"
+#include "support/dialog_fixture.h"
 
 #include "base/basehooks.h"
 #include "base/errstate.h"
@@ -47,7 +47,6 @@ void snapshot()
 
 std::string field(const char* p, int n) { return std::string(p, n); }
 std::string padded(const std::string& s, int n) { return s + std::string(n - s.size(), ' '); }
-std::string pattern(int row) { return std::string(80, static_cast<char>('a' + row % 26)); }
 
 const char* const BASIC = R"({"title": "Main Menu", "tag": "TAG1",
   "items": [{"key": "a", "text": "Alpha", "cmd": "echo alpha"},
@@ -55,37 +54,30 @@ const char* const BASIC = R"({"title": "Main Menu", "tag": "TAG1",
             {"key": " ", "text": "Note"}],
   "descs": ["first", "second"], "password": "pw")";
 
-class MenuFileTest : public ScreenTest {
+class MenuFileTest : public DialogTest {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        dialogs_reset_for_test();
+        DialogTest::SetUp();
         menu_reset_for_test();
         for (const char* name : {"QXMENU", "QXCONFIG", "QXERRORLOGFILE", "QXMENUPWKEY1", "QXMENUPWKEY2", "QXVER"})
             env.unset(name);
         set_prog(tree.path());
         menus = tree.path() + "/zr/menus";
         make_dirs(menus);
-        savedhooks = basehooks();
         basehooks().report = capture_report;
         reports.clear();
-        saved = display;
         display.shadowcols = display.shadowrows = 0;
         brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
         set_input_lost_handler(no_more_keys);
     }
     void TearDown() override
     {
-        basehooks() = savedhooks;
-        display = saved;
         set_input_lost_handler(nullptr);
         set_debug_hook(nullptr);
         pwdboxoff();
-        dialogs_reset_for_test();
         menu_reset_for_test();
-        base_reset_for_test();
-        ScreenTest::TearDown();
+        DialogTest::TearDown();
     }
     void set_prog(const std::string& dir)
     {
@@ -104,18 +96,10 @@ protected:
     }
     static std::string with(const std::string& desc, const std::string& more) { return desc + ", " + more + "}"; }
     static std::string row_text(int row) { return field(menu_row(row) + MENU_TEXT, MENU_TEXTLEN); }
-    static void keys(const char* text) { keystr_parse(text, -1); }
-    static void fill_screen()
-    {
-        for (int r = 0; r < 24; ++r)
-            showraw(pattern(r).c_str(), r, 0);
-    }
 
     TempDir tree;
     std::string menus;
     EnvGuard env;
-    BaseHooks savedhooks{};
-    DisplaySettings saved{};
 };
 
 TEST_F(MenuFileTest, WriterLayoutMatchesTheFormat)
@@ -334,7 +318,7 @@ TEST_F(MenuFileTest, PasswordThreeTries)
     for (const Case& c : cases) {
         reports.clear();
         drop_keys();
-        fill_screen();
+        show_pattern(24);
         std::string desc = R"({"title": "Payroll", "items": [{"key": "a", "text": "A"}])";
         desc += c.more.empty() ? "}" : ", " + c.more + "}";
         write_menu(menus, "pm", desc);
@@ -401,7 +385,7 @@ TEST_F(MenuFileTest, CenterColumnFromTheLongestText)
 
 TEST_F(MenuFileTest, BannerAndLoadingScreens)
 {
-    fill_screen();
+    show_pattern(24);
     menu_loading("Payroll \\Iupdate\\I");
     EXPECT_EQ(plane_row(6).substr(25, 29), "Zarnel programs and this menu");
     EXPECT_EQ(plane_row(12).substr(30, 19), "Loading Program For");
@@ -435,7 +419,7 @@ TEST_F(MenuFileTest, TitleAndTagExpanded)
     base_reset_for_test();
     write_menu(menus, "m", R"({"title": "Menu of $DALVO_T_USER", "tag": "%DT_TAG%"})");
     ASSERT_EQ(menuload("m", 0), 1);
-    fill_screen();
+    show_pattern(24);
     // The terminators the menu loop puts after the title and the tag.
     char* row = menu_row(0);
     row[MENU_TEXT + padlen(row + MENU_TEXT, MENU_TEXTLEN)] = '\0';

@@ -21,10 +21,6 @@ protected:
         ScreenTest::SetUp();
         scrhold();
     }
-    void TearDown() override
-    {
-        ScreenTest::TearDown();
-    }
 };
 
 TEST_F(Keys, StuffedKeysComeFirstAndWithoutARefresh)
