@@ -15,17 +15,6 @@
 
 namespace {
 
-std::string hex(const std::string& bytes)
-{
-    std::string out;
-    char b[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        out += b;
-    }
-    return out;
-}
-
 // Runs the Python form of the encoding with the arguments (already quoted).
 std::string oracle(const std::string& args)
 {

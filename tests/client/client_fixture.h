@@ -123,17 +123,6 @@ protected:
         return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
     }
 
-    static std::string hex(const std::string& bytes)
-    {
-        std::string out;
-        char b[4];
-        for (unsigned char c : bytes) {
-            std::snprintf(b, sizeof b, "%02x", c);
-            out += b;
-        }
-        return out;
-    }
-
     struct Msg {
         int type, area, reclen, flags;
         std::vector<int> words;

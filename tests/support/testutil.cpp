@@ -81,6 +81,17 @@ EnvGuard::~EnvGuard()
     }
 }
 
+std::string hex(const std::string& bytes)
+{
+    std::string out;
+    char b[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        out += b;
+    }
+    return out;
+}
+
 std::string run_output(const std::string& command)
 {
     std::string out;

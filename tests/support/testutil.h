@@ -37,5 +37,8 @@ private:
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
 };
 
+// The bytes as lower-case hex digits, two a byte.
+std::string hex(const std::string& bytes);
+
 // Runs a shell command and returns what it wrote on standard output.
 std::string run_output(const std::string& command);

@@ -1,6 +1,7 @@
 // The EBCDIC inputs: the print file (E) and the fixed records (Q, R, S),
 // written by Python's struct and cp500 codec.
 #include "rektonrun.h"
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -84,17 +85,8 @@ TEST(RektonEbcdic, TranslationTableMatchesCodePage500)
         low += static_cast<char>(b);
     for (int b = 137; b < 256; b++)
         high += static_cast<char>(b);
-    auto hexof = [](const std::string& s) {
-        std::string h;
-        char buf[3];
-        for (unsigned char c : s) {
-            std::snprintf(buf, sizeof buf, "%02x", c);
-            h += buf;
-        }
-        return h;
-    };
-    std::string json = R"({"kind":"print","pagelen":66,"records":[[1,1,{"hex":")" + hexof(low)
-        + R"("}],[1,2,{"hex":")" + hexof(high) + R"("}]]})";
+    std::string json = R"({"kind":"print","pagelen":66,"records":[[1,1,{"hex":")" + ::hex(low)
+        + R"("}],[1,2,{"hex":")" + ::hex(high) + R"("}]]})";
     std::string input = fixture(json);
     // The print file copies translated text as it is, control bytes too.
     Import fixed = import(REKTON_FIXED, {"-E", "@"}, input);
