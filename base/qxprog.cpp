@@ -4,11 +4,11 @@
 #include "base/lineio.h"
 #include "base/settings.h"
 #include "base/xfile.h"
-#include "base/xmem.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -21,7 +21,7 @@ constexpr size_t DIR_BUF = 4096;
 struct PathTab {
     char buf[3][DIR_BUF];
     bool set[3];
-    char* data_dir; // DATA + DIR, made once
+    std::optional<std::string> data_dir; // DATA + DIR, made once
     char tempbuf[3];
     std::string zrpath = "/zrpath";
 };
@@ -105,12 +105,9 @@ const char* datadir_dir()
 {
     if (!pt.data_dir) {
         const char* data = loaded(DATA);
-        const char* dir = loaded(DIR);
-        size_t n = std::strlen(data) + std::strlen(dir) + 1;
-        pt.data_dir = static_cast<char*>(xmalloc(n));
-        std::snprintf(pt.data_dir, n, "%s%s", data, dir);
+        pt.data_dir = std::string(data) + loaded(DIR);
     }
-    return pt.data_dir;
+    return pt.data_dir->c_str();
 }
 
 const char* tempdir()
@@ -135,7 +132,6 @@ void qxprog_set_zrpath_for_test(const char* path) { pt.zrpath = path; }
 
 void qxprog_reset_for_test()
 {
-    xfree(pt.data_dir);
     std::string zr = pt.zrpath;
     pt = PathTab{};
     pt.zrpath = zr;

@@ -9,7 +9,6 @@
 #include "base/qxprog.h"
 #include "base/strutil.h"
 #include "base/xfile.h"
-#include "base/xmem.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@ constexpr size_t ENV_TEXT_MAX = 1100;
 struct CfgLines {
     FILE* stream = nullptr;
     bool have_table = false;
-    std::vector<char*> lines; // slots; nullptr is an empty slot; size() is the count
+    std::vector<std::optional<std::string>> lines; // slots; nullopt is an empty slot; size() is the count
     std::string path;
     bool have_path = false;
     bool named = false;
@@ -87,14 +87,6 @@ void new_table()
     cfg_free();
     cfg.lines.reserve(TABLE_SLOTS);
     cfg.have_table = true;
-}
-
-char* heap_copy(const char* text)
-{
-    size_t n = std::strlen(text);
-    char* p = static_cast<char*>(xmalloc(n + 1));
-    std::memcpy(p, text, n + 1);
-    return p;
 }
 
 void strip_trailing_blanks(std::string& s)
@@ -174,7 +166,7 @@ const char* getsetting(const char* name)
     int slot = cfg_find(key);
     if (slot < 0)
         return nullptr;
-    const char* eq = std::strchr(cfg.lines[slot], '=');
+    const char* eq = std::strchr(cfg.lines[slot]->c_str(), '=');
     if (!eq) // a matching key without "=" carries no value
         return nullptr;
     return skip_blanks(eq + 1);
@@ -223,7 +215,7 @@ int cfg_find(const char* name)
     for (size_t i = 0; i < cfg.lines.size(); ++i) {
         if (!cfg.lines[i])
             continue;
-        const char* line = skip_blanks(cfg.lines[i]);
+        const char* line = skip_blanks(cfg.lines[i]->c_str());
         if (ustrncmp(line, name, n) == 0 && key_follows(line + n))
             return static_cast<int>(i);
         if (line[0] && line[1] && ustrncmp(line + 2, rest, rn) == 0 && key_follows(line + 2 + rn))
@@ -243,7 +235,7 @@ int cfg_readlines(int append, FILE* stream)
         if (line.size() > LINE_MAX_LEN)
             line.resize(LINE_MAX_LEN);
         strip_trailing_blanks(line);
-        cfg.lines.push_back(heap_copy(line.c_str()));
+        cfg.lines.push_back(line);
         ++added;
     }
     return added ? 0 : 1;
@@ -310,25 +302,22 @@ int cfg_set(const char* name, const char* value)
         return 1;
     int slot = cfg_find(name);
     if (slot >= 0) {
-        xfree(cfg.lines[slot]);
-        cfg.lines[slot] = nullptr;
+        cfg.lines[slot].reset();
         if (!value)
             return 0;
     } else if (!value) {
         return 1;
     }
-    size_t size = std::strlen(name) + std::strlen(value) + 4;
-    char* text = static_cast<char*>(xmalloc(size));
-    std::snprintf(text, size, "%s = %s", name, value);
+    std::string text = std::string(name) + " = " + value;
     if (slot < 0) {
         for (size_t i = 0; i < cfg.lines.size() && slot < 0; ++i)
             if (!cfg.lines[i])
                 slot = static_cast<int>(i);
     }
     if (slot < 0) {
-        cfg.lines.push_back(text);
+        cfg.lines.push_back(std::move(text));
     } else {
-        cfg.lines[slot] = text;
+        cfg.lines[slot] = std::move(text);
     }
     return 0;
 }
@@ -363,9 +352,9 @@ int cfg_write()
         umask(mask);
         fchmod(fd, 0666 & ~mask);
     }
-    for (char* line : cfg.lines)
+    for (const auto& line : cfg.lines)
         if (line)
-            writeln(line, f);
+            writeln(line->c_str(), f);
     bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fd) == 0;
     if (!ok || std::rename(tmp.c_str(), cfg.path.c_str()) != 0) {
         int saved = errno;
@@ -388,8 +377,6 @@ int cfg_close()
 
 void cfg_free()
 {
-    for (char* line : cfg.lines)
-        xfree(line);
     cfg.lines.clear();
     cfg.have_table = false;
 }

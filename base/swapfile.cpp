@@ -5,13 +5,15 @@
 #include "base/errreport.h"
 #include "base/errstate.h"
 #include "base/xfile.h"
-#include "base/xmem.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -21,32 +23,33 @@ constexpr int max_slots = SWAP_BIT - 1; // the largest number that fits beside t
 constexpr int reopen_ro = 1;
 
 struct SwapSlot {
-    int fd;         // 0 free, -1 swapped out, else open
-    uint32_t stamp; // use counter at the last use
-    char* name;
-    int flags;
-    off_t offset; // where the file stood when it was swapped out
+    int fd = 0;         // 0 free, -1 swapped out, else open
+    uint32_t stamp = 0; // use counter at the last use
+    std::optional<std::string> name; // none while the slot is free
+    int flags = 0;
+    off_t offset = 0; // where the file stood when it was swapped out
 };
 
 struct SwapTable {
-    SwapSlot* slots;
-    int size;
-    uint32_t uses;
+    std::vector<SwapSlot> slots; // size() is the table size
+    uint32_t uses = 0;
 };
 
-SwapTable sw = {};
+SwapTable sw;
+
+int table_size() { return static_cast<int>(sw.slots.size()); }
 
 SwapSlot* slot_of(int handle)
 {
     if (!swap_is_virtual(handle))
         return nullptr;
     int n = handle & max_slots;
-    return (n >= 1 && n <= sw.size) ? &sw.slots[n - 1] : nullptr;
+    return (n >= 1 && n <= table_size()) ? &sw.slots[n - 1] : nullptr;
 }
 
 int first_free()
 {
-    for (int i = 0; i < sw.size; ++i) {
+    for (int i = 0; i < table_size(); ++i) {
         if (sw.slots[i].fd == 0)
             return i;
     }
@@ -57,7 +60,7 @@ int first_free()
 void reopen(SwapSlot* s)
 {
     bool reopened = brk_critical([s] {
-        int fd = xopen(s->name, (s->flags & reopen_ro) ? O_RDONLY : O_RDWR);
+        int fd = xopen(s->name->c_str(), (s->flags & reopen_ro) ? O_RDONLY : O_RDWR);
         if (fd <= 0)
             return false;
         lseek(fd, s->offset, SEEK_SET);
@@ -68,7 +71,7 @@ void reopen(SwapSlot* s)
         return;
     int why = errno;
     errsub = 0;
-    errfile_set(s->name);
+    errfile_set(s->name->c_str());
     errbox("swapfd: Attempt to reopen file failed");
     errno = why;
 }
@@ -79,12 +82,10 @@ bool swap_is_virtual(int handle) { return handle > 0 && (handle & SWAP_BIT); }
 
 void swapgrow()
 {
-    int size = std::min(sw.size ? sw.size + growth : first_size, max_slots);
-    auto* grown = static_cast<SwapSlot*>(xcalloc(static_cast<size_t>(size), sizeof(SwapSlot)));
-    std::copy(sw.slots, sw.slots + sw.size, grown);
-    xfree(sw.slots);
-    sw.slots = grown;
-    sw.size = size;
+    int now = table_size();
+    int size = std::min(now ? now + growth : first_size, max_slots);
+    sw.slots.reserve(static_cast<size_t>(size));
+    sw.slots.resize(static_cast<size_t>(size));
 }
 
 int swapreg(int fd, const char* path)
@@ -94,14 +95,14 @@ int swapreg(int fd, const char* path)
     return brk_critical([fd, path] {
         int i = first_free();
         if (i < 0) {
-            if (sw.size == max_slots) {
+            if (table_size() == max_slots) {
                 errno = EMFILE;
                 return -1;
             }
             swapgrow();
             i = first_free();
         }
-        sw.slots[i] = SwapSlot{fd, ++sw.uses, xstrdup(path), 0, 0};
+        sw.slots[i] = SwapSlot{fd, ++sw.uses, std::string(path ? path : ""), 0, 0};
         return SWAP_BIT | (i + 1);
     });
 }
@@ -110,8 +111,7 @@ int swapclose()
 {
     return brk_critical([] {
         SwapSlot* lru = nullptr;
-        for (int i = 0; i < sw.size; ++i) {
-            SwapSlot& s = sw.slots[i];
+        for (SwapSlot& s : sw.slots) {
             if (s.fd > 0 && (!lru || s.stamp < lru->stamp))
                 lru = &s;
         }
@@ -136,7 +136,6 @@ int swapdrop(int handle)
             return -1;
         }
         int fd = s->fd;
-        xfree(s->name);
         *s = SwapSlot{};
         return fd > 0 ? fd : 0;
     });
@@ -145,7 +144,7 @@ int swapdrop(int handle)
 const char* swapname(int handle)
 {
     const SwapSlot* s = slot_of(handle);
-    return s ? s->name : nullptr;
+    return s && s->name ? s->name->c_str() : nullptr;
 }
 
 int swapfd(int handle)
@@ -178,8 +177,5 @@ int swapgetro(int handle)
 
 void swap_reset_for_test()
 {
-    for (int i = 0; i < sw.size; ++i)
-        xfree(sw.slots[i].name);
-    xfree(sw.slots);
     sw = SwapTable{};
 }

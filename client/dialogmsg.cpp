@@ -3,7 +3,6 @@
 
 #include "base/errstate.h"
 #include "base/xfile.h"
-#include "base/xmem.h"
 #include "client/link.h"
 #include "client/screenmsg.h"
 #include "dialogs/menuentry.h"
@@ -17,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 int client_layout_flag = 0;
 
@@ -26,8 +26,7 @@ constexpr int OPS_PER_MSG = 48;
 constexpr long CHUNK = 20000;
 
 struct Dialogs {
-    msgbtnop* queue = nullptr;
-    int count = 0, capacity = 0;
+    std::vector<msgbtnop> queue; // queued ops; grows by 100 with room for the end mark
     int depth = 0;
 };
 
@@ -329,19 +328,15 @@ int client_button_op(const msgbtnop* list, int value)
 int client_queue_button_op(const msgbtnop* list)
 {
     int t = count_ops(list);
-    while (dlg.count + t + 1 > dlg.capacity) {
-        int cap = dlg.capacity + 100;
-        auto* grown = static_cast<msgbtnop*>(xcalloc(static_cast<size_t>(cap), sizeof(msgbtnop)));
-        if (dlg.count)
-            std::memcpy(grown, dlg.queue, sizeof(msgbtnop) * static_cast<size_t>(dlg.count));
-        xfree(dlg.queue);
-        dlg.queue = grown;
-        dlg.capacity = cap;
-    }
-    std::memcpy(dlg.queue + dlg.count, list, sizeof(msgbtnop) * static_cast<size_t>(t));
-    dlg.count += t;
-    client_trace("QUEUE_BUTTON_OP %5d ops, queued=%d\n", t, dlg.count);
-    return dlg.count;
+    size_t need = dlg.queue.size() + static_cast<size_t>(t) + 1;
+    size_t cap = dlg.queue.capacity();
+    while (need > cap)
+        cap += 100;
+    dlg.queue.reserve(cap);
+    dlg.queue.insert(dlg.queue.end(), list, list + t);
+    int count = static_cast<int>(dlg.queue.size());
+    client_trace("QUEUE_BUTTON_OP %5d ops, queued=%d\n", t, count);
+    return count;
 }
 
 void client_queue_button_op(int id, int op, int row, int col)
@@ -354,12 +349,18 @@ void client_queue_button_op(int id, int op, int row, int col)
 
 int client_send_queued_button_op()
 {
-    if (dlg.count == 0)
+    if (dlg.queue.empty())
         return 0;
-    client_trace("SEND_QUEUED_BUTTON_OP %5d ops\n", dlg.count);
-    dlg.queue[dlg.count] = {};
-    int result = client_button_op(dlg.queue, 0);
-    dlg.count = 0;
+    client_trace("SEND_QUEUED_BUTTON_OP %5d ops\n", static_cast<int>(dlg.queue.size()));
+    dlg.queue.push_back({}); // the end mark
+    int result;
+    try {
+        result = client_button_op(dlg.queue.data(), 0);
+    } catch (...) {
+        dlg.queue.pop_back(); // still queued, as before the call
+        throw;
+    }
+    dlg.queue.clear();
     return result;
 }
 
@@ -466,7 +467,6 @@ int client_msg47(int a, int b)
 
 void client_dialog_reset_for_test()
 {
-    xfree(dlg.queue);
     dlg = Dialogs{};
     client_layout_flag = 0;
 }

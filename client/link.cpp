@@ -6,7 +6,6 @@
 
 #include "base/settings.h"
 #include "base/xfile.h"
-#include "base/xmem.h"
 #include "client/client.h"
 #include "client/dialogremote.h"
 #include "terminal/initprog.h"
@@ -14,6 +13,7 @@
 #include "terminal/scrimage.h"
 #include "terminal/termhooks.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -23,6 +23,7 @@
 #include <ctime>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 ClientKeyQueue client_keyq;
 ClientListResult client_list;
@@ -41,8 +42,7 @@ struct Link {
     int lasterror = 0;
     int resync_pending = 1;
     int dead = 0;
-    unsigned char* sendbuf = nullptr;
-    int sendcap = 0;
+    std::vector<unsigned char> sendbuf; // size() is the capacity, kept for the next message
     int logread = 0; // QXSCRAPERLOG looked up
     char logpath[512] = {};
     char stamp[16] = {};
@@ -286,13 +286,12 @@ void client_set_active_for_test(int active)
 
 unsigned char* client_msgbuf(int n)
 {
-    if (lk.sendcap < n) {
-        xfree(lk.sendbuf);
-        lk.sendbuf = static_cast<unsigned char*>(xmalloc(static_cast<size_t>(n)));
-        lk.sendcap = n;
+    if (static_cast<int>(lk.sendbuf.size()) < n) {
+        lk.sendbuf = {}; // the old buffer goes before the larger one is made
+        lk.sendbuf.resize(static_cast<size_t>(n));
     }
-    std::memset(lk.sendbuf, 0, static_cast<size_t>(lk.sendcap));
-    return lk.sendbuf;
+    std::fill(lk.sendbuf.begin(), lk.sendbuf.end(), 0);
+    return lk.sendbuf.data();
 }
 
 void client_msghead(unsigned char* buf, int type, int paylen, int recarea, int reclen, int flags)
@@ -485,7 +484,6 @@ void client_trace(const char* format, ...)
 
 void client_link_reset_for_test()
 {
-    xfree(lk.sendbuf);
     std::free(client_keyq.keys);
     client_screen_detach();
     lk = Link{};

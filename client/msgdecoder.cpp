@@ -1,6 +1,5 @@
 #include "client/msgdecoder.h"
 
-#include "base/xmem.h"
 #include "client/link.h"
 
 #include <algorithm>
@@ -15,8 +14,6 @@ unsigned be16(const unsigned char* p) { return static_cast<unsigned>(p[0] << 8 |
 unsigned long be32(const unsigned char* p) { return static_cast<unsigned long>(be16(p)) << 16 | be16(p + 2); }
 
 } // namespace
-
-void MsgDecoder::Free::operator()(unsigned char* p) const { xfree(p); }
 
 void MsgDecoder::begin()
 {
@@ -84,7 +81,7 @@ void MsgDecoder::header_done()
     long size = paylen_ + recarea_;
     if (size > capacity_ || !body_) {
         body_.reset();
-        body_.reset(static_cast<unsigned char*>(xmalloc(static_cast<size_t>(size > 0 ? size : 1))));
+        body_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(size > 0 ? size : 1));
         capacity_ = size;
     }
     state_ = body;

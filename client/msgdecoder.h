@@ -62,9 +62,6 @@ private:
     unsigned char head_[header_bytes] = {};
     int type_ = 0, recarea_ = 0, reclen_ = 0, count_ = 0;
     long paylen_ = 0;
-    struct Free {
-        void operator()(unsigned char* p) const;
-    };
-    std::unique_ptr<unsigned char[], Free> body_; // through the memory wrappers
+    std::unique_ptr<unsigned char[]> body_;
     long capacity_ = 0;
 };

@@ -69,11 +69,16 @@ void drop_pmtblock()
     if (!sel.pmtblock)
         return;
     if (sel.list->ListFlags & SEL_RESTORE)
-        winrestore(sel.pmtblock);
+        winrestore(sel.pmtblock.release());
     else
-        windrop(sel.pmtblock);
-    sel.pmtblock = nullptr;
+        windrop(sel.pmtblock.release());
 }
+
+// An exception other than a break leaves the list with the prompt cells
+// still saved; they go then without being put back.
+struct PromptBlockGuard {
+    ~PromptBlockGuard() { windrop(sel.pmtblock.release()); }
+};
 
 void empty_result()
 {
@@ -340,7 +345,7 @@ int sel_init(const char* dir, const char* pattern)
     sel.indent = l->Framed ? 2 : 0;
     sel.newitem = -1;
     sel.pmtlen = l->Prompt ? msglen(l->Prompt) : 0;
-    sel.pmtblock = nullptr;
+    sel.pmtblock.reset();
     sel.cmp = l->FileChars ? uncmp : sel_cmpnocase;
     sel.width = sel_entrywidth(l);
     sel.inwidth = path_input() ? SCR_COLS - (sel.pmtlen + 1) : l->NameLen;
@@ -359,8 +364,8 @@ int sel_init(const char* dir, const char* pattern)
     l->CurItem = 0;
     int w = l->Prompt ? sel.pmtlen + sel.inwidth + 1 : 0;
     sel.pmtgeom = framerec{l->PromptRow, l->PromptCol, w, 1, 0};
-    sel.pmtblock = winsave(l->PromptRow, l->PromptCol, w, 1);
-    winframe(sel.pmtblock, &sel.pmtframe, 0);
+    sel.pmtblock.reset(winsave(l->PromptRow, l->PromptCol, w, 1));
+    winframe(sel.pmtblock.get(), &sel.pmtframe, 0);
     winclrline(&sel.pmtframe, 0);
     int n = !l->NameBuf.empty() ? l->NumNames : count_dir_names(dir, pattern);
     if (l->MaxSelect <= 0 || l->MaxSelect > n)
@@ -479,6 +484,7 @@ int selclrsrch(SelList*, int key)
 int ShowSel(SelList* list, const char* dir, const char* pattern, SelFilter filter)
 {
     BrkContext ctx;
+    PromptBlockGuard prompt;
     sel.list = list;
     if (!sel_init(dir, pattern)) {
         ctx.pop();
@@ -522,6 +528,7 @@ int ListSel(SelList* list)
     list->KeyFunc = selclrsrch;
     sel.sorted = 0;
     sel.list = list;
+    PromptBlockGuard prompt;
     int start = list->CurItem;
     if (!sel_init(nullptr, nullptr)) {
         ctx.pop();

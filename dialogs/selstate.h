@@ -5,6 +5,7 @@
 #include "dialogs/window.h"
 
 #include <cstddef>
+#include <memory>
 
 struct SelState {
     SelList* list;
@@ -26,7 +27,7 @@ struct SelState {
     int shown;      // laid out: searches answer within the page and turn pages
     int redraw;     // the page must be drawn again
     framerec pmtgeom;
-    scrblock* pmtblock;
+    std::unique_ptr<scrblock> pmtblock; // the cells under the prompt
     framerec pmtframe;
     framerec win;   // the list window without its shadow
     scrblock* winblock;

@@ -5,12 +5,14 @@
 #include "base/errstate.h"
 #include "base/qxprog.h"
 #include "base/xfile.h"
-#include "base/xmem.h"
 #include "terminal/keytab.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,13 @@ constexpr int LABEL_SIZE = 8;
 constexpr unsigned MAGIC = 0xDEAD;
 constexpr unsigned VERSION = 1;
 constexpr int ERR_KEYFILE = 71;
+
+// The rows of the last load; the key table points at them while it is loaded.
+struct KeyMap {
+    std::vector<keyrow> rows;
+};
+
+KeyMap km;
 
 unsigned get16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 
@@ -46,26 +55,23 @@ bool entry_row(const unsigned char* e, keyrow* out)
     return true;
 }
 
-// The entries' rows in file order, then the current table. Null when an
+// The entries' rows in file order, then the current table. False when an
 // entry names a value that no row has.
-keyrow* build_table(const unsigned char* entries, int n)
+bool build_table(const unsigned char* entries, int n, std::vector<keyrow>& rows)
 {
-    keyrow* rows = static_cast<keyrow*>(xcalloc(static_cast<size_t>(n + keytab.count), sizeof(keyrow)));
+    rows.assign(static_cast<size_t>(n + keytab.count), keyrow{});
     for (int k = 0; k < n; ++k)
-        if (!entry_row(entries + k * ENTRY_SIZE, &rows[k])) {
-            xfree(rows);
-            return nullptr;
-        }
-    std::memcpy(rows + n, keytab.rows, sizeof(keyrow) * static_cast<size_t>(keytab.count));
-    return rows;
+        if (!entry_row(entries + k * ENTRY_SIZE, &rows[k]))
+            return false;
+    std::copy(keytab.rows, keytab.rows + keytab.count, rows.begin() + n);
+    return true;
 }
 
-void install(keyrow* rows, int count)
+void install(std::vector<keyrow> rows)
 {
-    if (keytab.loaded)
-        xfree(keytab.rows);
-    keytab.rows = rows;
-    keytab.count = count;
+    km.rows = std::move(rows);
+    keytab.rows = km.rows.data();
+    keytab.count = static_cast<int>(km.rows.size());
     keytab.loaded = 1;
 }
 
@@ -78,17 +84,12 @@ int load_from(FILE* f)
         return fail(ERR_KEYFILE);
     int n = static_cast<int>(get16(header + 4));
     size_t size = static_cast<size_t>(n) * ENTRY_SIZE;
-    unsigned char* entries = static_cast<unsigned char*>(xmalloc(size ? size : 1));
-    int rc = 0;
-    keyrow* rows = nullptr;
-    if (std::fread(entries, 1, size, f) != size)
-        rc = fail(ERR_KEYFILE);
-    else if (!(rows = build_table(entries, n)))
-        rc = fail(ERR_KEYFILE);
-    else
-        install(rows, n + keytab.count);
-    xfree(entries);
-    return rc;
+    std::vector<unsigned char> entries(size ? size : 1);
+    std::vector<keyrow> rows;
+    if (std::fread(entries.data(), 1, size, f) != size || !build_table(entries.data(), n, rows))
+        return fail(ERR_KEYFILE);
+    install(std::move(rows));
+    return 0;
 }
 
 int load_named(const char* name)
@@ -116,8 +117,7 @@ int loadkeys(const char* name)
 
 void keymap_reset_for_test()
 {
-    if (keytab.loaded)
-        xfree(keytab.rows);
+    km = KeyMap{};
     keytab.loaded = 0;
     keytab_reset_for_test();
 }

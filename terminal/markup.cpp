@@ -3,7 +3,6 @@
 
 #include "base/casetab.h"
 #include "base/settings.h"
-#include "base/xmem.h"
 #include "terminal/colors.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
@@ -49,8 +48,11 @@ struct Markup {
     bool inbutton;
     int onlybuttons_request;
 
-    // The buttons of the last result.
+    // The buttons of the last result; their texts point into owned.
     msgbtn buttons[MAXBUTTONS];
+    struct Owned {
+        std::string text, keys;
+    } owned[MAXBUTTONS];
     int count;
     int placed;
     const msgbtn* list[MAXBUTTONS + 1];
@@ -216,13 +218,10 @@ static void render_button(const std::string& shown)
     mk.reverse = saved;
 }
 
-static void free_record(msgbtn& b)
+static void free_record(int i)
 {
-    xfree(b.text);
-    xfree(b.keys);
-    xfree(b.text2);
-    xfree(b.text3);
-    b = msgbtn{};
+    mk.owned[i] = {};
+    mk.buttons[i] = msgbtn{};
 }
 
 // "\{text:key:caption}"; in stands after the brace.
@@ -264,14 +263,14 @@ static void msgbutton(const char*& in)
 
     msgbtn* b = nullptr;
     if (client) {
+        free_record(mk.count);
         b = &mk.buttons[mk.count];
-        free_record(*b);
         b->id = mk.counter;
         b->type = mk.suppress == -1 || text[0] == '@' ? 4 : 1;
         // Buttons shown without their text stand apart.
         if (b->type == 1 && mk.suppress == 1 && mk.placed)
             put(' ', mk.normal);
-        b->keys = xstrdup(keys.c_str());
+        b->keys = (mk.owned[mk.count].keys = keys).data();
         b->col = mk.out;
         b->height = 1;
     }
@@ -282,9 +281,9 @@ static void msgbutton(const char*& in)
     if (b) {
         const int n = mk.out - start;
         b->width = n;
-        b->text = static_cast<char*>(xmalloc(static_cast<size_t>(n) + 1));
-        std::memcpy(b->text, mk.text + start, static_cast<size_t>(n));
-        b->text[n] = 0;
+        std::string& owned = mk.owned[b - mk.buttons].text;
+        owned.assign(mk.text + start, static_cast<size_t>(n));
+        b->text = owned.data();
         std::memset(mk.text + start, PLACEHOLDER, static_cast<size_t>(n));
         std::memset(mk.attrs + start, PLACEHOLDER, static_cast<size_t>(n));
     }
@@ -513,8 +512,8 @@ const msgbtnop* msgbtn_oplist() { return mk.ops; }
 
 void markup_reset_for_test()
 {
-    for (msgbtn& b : mk.buttons)
-        free_record(b);
+    for (int i = 0; i < MAXBUTTONS; ++i)
+        free_record(i);
     mk.count = 0;
     mk.placed = 0;
     mk.onlybuttons_request = 0;

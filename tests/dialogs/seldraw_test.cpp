@@ -63,8 +63,7 @@ protected:
         sel.list = &list;
         EXPECT_EQ(sel_init(nullptr, nullptr), 1);
         int ok = helpsel_layout(&start);
-        winrestore(sel.pmtblock);
-        sel.pmtblock = nullptr;
+        winrestore(sel.pmtblock.release());
         return ok;
     }
     // Runs the list at once and ends it with Esc after the first shot.

@@ -353,7 +353,8 @@ int abandon(SelList* l, int key)
 }
 
 // A list filled from a directory and left by an exception: the record took
-// its buffers with it. Run under the sanitizers with leak detection on.
+// its buffers with it, and the saved prompt cells went too. Run under the
+// sanitizers with leak detection on.
 TEST_F(SelPrompt, AnAbandonedListLeavesNothingAllocated)
 {
     TempDir dir;
@@ -377,6 +378,7 @@ TEST_F(SelPrompt, AnAbandonedListLeavesNothingAllocated)
     EXPECT_EQ(seen.namebytes, 3u * 12);
     EXPECT_EQ(seen.items, 3u) << "MaxSelect numbers and the terminator";
     EXPECT_EQ(brk_depth(), 0);
+    EXPECT_EQ(sel.pmtblock, nullptr) << "the cells saved under the prompt were released";
 #if defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
