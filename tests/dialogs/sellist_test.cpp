@@ -36,6 +36,15 @@ protected:
         list.PromptRow = 1;
         list.PromptCol = 10;
     }
+    // Each row of a table starts as a fresh test would.
+    void next_case(unsigned short flags = 0x0D)
+    {
+        show_pattern(24);
+        dialogs_reset_for_test();
+        list = SelList{};
+        bells = 0;
+        framed_area(flags);
+    }
     int run(const char* k)
     {
         keys(k);
@@ -164,44 +173,38 @@ TEST_F(SelPrompt, TypedPrefixTakesTheEntrysSpelling)
     EXPECT_EQ(prompt_field(8), "BETA    ");
 }
 
-TEST_F(SelPrompt, FileNamesMustBeTypedWhole)
+TEST_F(SelPrompt, TypedNamesAreCheckedBeforeTheyAreEntered)
 {
-    names({"ALPHA", "BETA"}, 8);
-    prompt("Name: ");
-    list.FileChars = 1;
-    EXPECT_EQ(run("b[ENTR]eta[ENTR]"), 1);
-    EXPECT_EQ(bells, 1) << "B alone is not BETA";
-    EXPECT_EQ(result(), "BETA");
-}
-
-TEST_F(SelPrompt, EnterOnANameNotInTheList)
-{
-    names({"ALPHA", "BETA"}, 8);
-    prompt("Name: ");
-    list.NewOption = 1;
-    EXPECT_EQ(run("gamma[ENTR]"), 1);
-    EXPECT_EQ(result(), "gamma");
-    EXPECT_TRUE(selected().empty());
-    EXPECT_EQ(bells, 0);
-}
-
-TEST_F(SelPrompt, DotNamesAreNoNewNames)
-{
-    names({"ALPHA", "BETA"}, 8);
-    prompt("Name: ");
-    list.NewOption = 1;
-    EXPECT_EQ(run(".[ENTR].[ENTR]\b\bok[ENTR]"), 1);
-    EXPECT_EQ(bells, 2);
-    EXPECT_EQ(result(), "ok");
-}
-
-TEST_F(SelPrompt, UnnamedFunctionKeysAreNotText)
-{
-    names({"ALPHA", "BETA"}, 8);
-    prompt("Name: ");
-    list.NewOption = 1;
-    EXPECT_EQ(run("[DELC]a[CRGT][INSC]b[ENTR]"), 1);
-    EXPECT_EQ(result(), "ab");
+    struct Case {
+        const char* what;
+        bool filechars; // else a new name may be typed
+        const char* keys;
+        int bells;
+        const char* result;
+        bool none_selected;
+    };
+    const Case cases[] = {
+        {"B alone is not BETA", true, "b[ENTR]eta[ENTR]", 1, "BETA", false},
+        {"a name not in the list", false, "gamma[ENTR]", 0, "gamma", true},
+        {"dot names are no new names", false, ".[ENTR].[ENTR]\b\bok[ENTR]", 2, "ok", false},
+        {"unnamed function keys are not text", false, "[DELC]a[CRGT][INSC]b[ENTR]", 0, "ab", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        next_case();
+        names({"ALPHA", "BETA"}, 8);
+        prompt("Name: ");
+        if (c.filechars)
+            list.FileChars = 1;
+        else
+            list.NewOption = 1;
+        EXPECT_EQ(run(c.keys), 1);
+        EXPECT_EQ(bells, c.bells);
+        EXPECT_EQ(result(), c.result);
+        if (c.none_selected) {
+            EXPECT_TRUE(selected().empty());
+        }
+    }
 }
 
 TEST_F(SelPrompt, AFullFieldIsEnteredWithoutEnterWhenQxmeIsOff)
@@ -247,11 +250,7 @@ TEST_F(SelPrompt, PromptLineRestoredOrLeft)
 {
     for (unsigned short flags : {0x8D, 0x0D}) {
         SCOPED_TRACE(flags);
-        for (int r = 0; r < 24; ++r)
-            showraw(pattern(r).c_str(), r, 0);
-        dialogs_reset_for_test();
-        list = SelList{};
-        framed_area(flags);
+        next_case(flags);
         names({"ALPHA", "BETA"}, 8);
         prompt("Name: ");
         EXPECT_EQ(run("[HELP][ENTR]"), 1);
