@@ -20,10 +20,9 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        display.nobox = 0;
-        display.shadowcols = display.shadowrows = 0;
+        plain_boxes();
         ColorScheme& s = colorscheme;
-        s.PopupNormal = 0x1F, s.PopupInverse = 0x71;
+        s.PopupInverse = 0x71;
         s.ErrorNormal = 0x4F, s.ErrorInverse = 0x74;
         s.HelpNormal = 0x2F, s.HelpInverse = 0x72;
         // A break that goes on past the box stops here.

@@ -22,10 +22,8 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        display.nobox = 0;
-        display.shadowcols = display.shadowrows = 0;
+        plain_boxes();
         display.needenter = 1;
-        colorscheme.PopupNormal = 0x1F;
         colorscheme.PopupInverse = 0x71;
         brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
         unsetenv("QXFIXEDLISTSIZE");

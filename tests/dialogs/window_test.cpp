@@ -17,10 +17,8 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        display.nobox = 0;
-        display.shadowcols = display.shadowrows = 0;
+        plain_boxes();
         display.shadowattr = 8;
-        colorscheme.PopupNormal = 0x1F;
         colorscheme.ErrorNormal = 0x4F;
         show_pattern(25);
     }

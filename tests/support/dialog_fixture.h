@@ -45,6 +45,13 @@ protected:
                 return false;
         return true;
     }
+    // Boxes framed, without a shadow, in the usual popup colour.
+    static void plain_boxes()
+    {
+        display.nobox = 0;
+        display.shadowcols = display.shadowrows = 0;
+        colorscheme.PopupNormal = 0x1F;
+    }
     static int attr_at(int row, int col) { return scrimage.attrs[row * 80 + col]; }
     static void keys(const char* text) { keystr_parse(text, -1); }
 
