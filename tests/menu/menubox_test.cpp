@@ -276,15 +276,17 @@ TEST_F(MenuBoxTest, TwoColumnsOfWidth32FitTheScreen)
     EXPECT_EQ(attr_at(23, 79), SHADOW);
 }
 
+// Keys typed at a menu whose current key is curkey, and the key it returns.
+struct KeyCase {
+    const char* keys;
+    int curkey;
+    int want;
+};
+
 TEST_F(MenuBoxTest, KeysChooseTypedAheadOrInTheBox)
 {
-    struct Case {
-        const char* keys;
-        int curkey;
-        int want;
-    };
     // Items a, b, a blank-key note and d.
-    const Case cases[] = {
+    const KeyCase cases[] = {
         {"b", 0, 'B'},
         {"B", 0, 'B'},
         {"x", 0, 'X'},
@@ -301,7 +303,7 @@ TEST_F(MenuBoxTest, KeysChooseTypedAheadOrInTheBox)
         {"q[CRGT][ENTR]", 0, 'A'},
     };
     for (bool ahead : {true, false}) {
-        for (const Case& c : cases) {
+        for (const KeyCase& c : cases) {
             menudesc d = make({{'a', "Alpha"}, {'b', "Beta"}, {' ', "Note"}, {'d', "Delta"}});
             d.curkey = c.curkey;
             std::string keys = std::string(ahead ? "" : "[DBUG]") + c.keys;
@@ -510,19 +512,14 @@ TEST_F(MenuBoxTest, ClientGetsTheMenu)
 {
     client_set_active_for_test(1);
     client_dialogs_install(true);
-    struct Case {
-        const char* keys;
-        int curkey;
-        int want;
-    };
-    const Case cases[] = {
+    const KeyCase cases[] = {
         {"b", 0, 'B'},
         {"q[LTAB][CDWN]B", 0, 'B'},
         {"[ENTR]", 0, 'A'},
         {"[ENTR]", 'b', 'B'},
         {"x", 'b', 'X'},
     };
-    for (const Case& c : cases) {
+    for (const KeyCase& c : cases) {
         menudesc d = make({{'a', "Alpha"}, {'b', "Beta"}});
         d.curkey = c.curkey;
         d.flags = 8;
