@@ -218,29 +218,40 @@ TEST_F(FieldEditor, HighlightWhileEditing)
         EXPECT_EQ(scrimage.attrs[80 + 1 + i], 0x07);
 }
 
-TEST_F(FieldEditor, EditsUntilTheValuePasses)
+TEST_F(FieldEditor, FieldsOnTheConsole)
 {
-    std::string field(8, ' ');
-    keys("99:00[ENTR][CLEF]7:5:3[ENTR]");
-    EXPECT_EQ(getfield(field.data(), 8, 3, 0, 2), 13);
-    EXPECT_EQ(field, "07:05:03");
-    EXPECT_EQ(row_text(3, 0, 8), "07:05:03");
+    struct Case {
+        const char* what;
+        bool hidden;
+        int width, row, col, edit;
+        const char* keys;
+        const char* value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"edited until the value passes", false, 8, 3, 0, 2, "99:00[ENTR][CLEF]7:5:3[ENTR]", "07:05:03", "07:05:03"},
+        {"hidden", true, 6, 7, 4, 0, "abc[ENTR]", "abc   ", "######"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string field(c.width, ' ');
+        keys(c.keys);
+        int got = c.hidden ? getfield_hidden(field.data(), c.width, c.row, c.col, c.edit)
+                           : getfield(field.data(), c.width, c.row, c.col, c.edit);
+        EXPECT_EQ(got, 13);
+        EXPECT_EQ(field, c.value);
+        EXPECT_EQ(row_text(c.row, c.col, c.width), c.shown);
+    }
+}
 
+TEST_F(FieldEditor, AUserEditIsEditedAgainFromTheFirstMismatch)
+{
     editdef table[] = {{"ABCD", "\"AB\"\"CD\""}, {}};
     useredits = table;
     std::string code = "ABXY";
     keys("[ENTR]CD");
-    EXPECT_EQ(getfield(code.data(), 4, 3, 20, 50), 13) << "edited again from the first mismatch";
+    EXPECT_EQ(getfield(code.data(), 4, 3, 20, 50), 13);
     EXPECT_EQ(code, "ABCD");
-}
-
-TEST_F(FieldEditor, HiddenFieldOnTheConsole)
-{
-    std::string field(6, ' ');
-    keys("abc[ENTR]");
-    EXPECT_EQ(getfield_hidden(field.data(), 6, 7, 4, 0), 13);
-    EXPECT_EQ(field, "abc   ");
-    EXPECT_EQ(row_text(7, 4, 6), "######");
 }
 
 TEST_F(FieldEditor, BreakEndsTheInput)
