@@ -63,6 +63,17 @@ protected:
         chmod(path.c_str(), 0700);
         return path;
     }
+    // The title once a child that changes it has run and Enter was pressed.
+    std::string title_after_renaming_child()
+    {
+        // The debug key stands in for a child that changes the title.
+        set_debug_hook([] { con_settitle("changed by the child"); });
+        push({SHIFT_F10, ENTER});
+        EXPECT_EQ(runcmd("exit 0", "Press Enter to continue: "), 0);
+        char title[64] = {};
+        EXPECT_GT(con_gettitle(title, sizeof title), 0);
+        return title;
+    }
     static std::string failure(const std::string& first, const std::string& comspec, const std::string& command)
     {
         return first + "\ncomspec=\"" + comspec + "\"\ncommand=\"" + command + "\"\nPress Enter:";
@@ -258,23 +269,12 @@ TEST_F(Runcmd, LongCommandIsNotCut)
 TEST_F(Runcmd, TitleIsPutBack)
 {
     console.set_title("dalvo menu");
-    // The debug key stands in for a child that changes the title.
-    set_debug_hook([] { con_settitle("changed by the child"); });
-    push({SHIFT_F10, ENTER});
-    char title[64];
-    EXPECT_EQ(runcmd("exit 0", "Press Enter to continue: "), 0);
-    EXPECT_GT(con_gettitle(title, sizeof title), 0);
-    EXPECT_STREQ(title, "dalvo menu");
+    EXPECT_EQ(title_after_renaming_child(), "dalvo menu");
 }
 
 TEST_F(Runcmd, NoTitleNoRestore)
 {
-    set_debug_hook([] { con_settitle("changed by the child"); });
-    push({SHIFT_F10, ENTER});
-    char title[64];
-    EXPECT_EQ(runcmd("exit 0", "Press Enter to continue: "), 0);
-    EXPECT_GT(con_gettitle(title, sizeof title), 0);
-    EXPECT_STREQ(title, "changed by the child");
+    EXPECT_EQ(title_after_renaming_child(), "changed by the child");
 }
 
 TEST_F(Runcmd, GoneTerminalEndsTheWaits)
