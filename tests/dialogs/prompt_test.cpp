@@ -157,13 +157,32 @@ TEST_F(Prompts, BlanksOnlyOnce)
     EXPECT_STREQ(buffer, "cd");
 }
 
-TEST_F(Prompts, PromptLineWritesThePromptPlain)
+TEST_F(Prompts, PromptLinesWriteThePromptPlainOnTheNextRow)
 {
-    char buffer[11];
-    cursor_to(3, 0);
-    keys("x[ENTR]");
-    EXPECT_EQ(prompt_line(2, "Name\\R: ", buffer, 10), 1);
-    EXPECT_EQ(plane_row(4).substr(0, 11), "  Name\\R: x");
+    using PromptFn = int (*)(int, const char*, char*, int);
+    struct Case {
+        const char* what;
+        PromptFn fn;
+        int row, indent;
+        const char* prompt;
+        int length;
+        const char* keys;
+        int want;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a line", prompt_line, 3, 2, "Name\\R: ", 10, "x[ENTR]", 1, "  Name\\R: x"},
+        {"a password", getpasswd, 2, 1, "Password: ", 16, "pw[ENTR]", 2, " Password: ##"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char buffer[17];
+        cursor_to(c.row, 0);
+        keys(c.keys);
+        EXPECT_EQ(c.fn(c.indent, c.prompt, buffer, c.length), c.want);
+        EXPECT_EQ(plane_row(c.row + 1).substr(0, std::strlen(c.shown)), c.shown);
+        EXPECT_EQ(currow, c.row + 2);
+    }
 }
 
 TEST_F(Prompts, PasswordInputShowsHashesOnly)
@@ -190,15 +209,9 @@ TEST_F(Prompts, PasswordInputShowsHashesOnly)
     EXPECT_STREQ(buffer, "");
 }
 
-TEST_F(Prompts, GetpasswdAndEnterpw)
+TEST_F(Prompts, Enterpw)
 {
-    char buffer[17];
-    cursor_to(2, 0);
-    keys("pw[ENTR]");
-    EXPECT_EQ(getpasswd(1, "Password: ", buffer, 16), 2);
-    EXPECT_EQ(plane_row(3).substr(0, 13), " Password: ##");
-    EXPECT_EQ(currow, 4);
-
+    cursor_to(4, 0); // where a password prompt on row 2 left it
     keys("one[ENTR]");
     EXPECT_STREQ(enterpw("Menu", 0, 0), "one");
     EXPECT_EQ(plane_row(5).substr(0, 23), "Enter Menu Password: ##");
