@@ -19,16 +19,7 @@ namespace {
 std::string oracle(const std::string& args)
 {
     std::string cmd = std::string("python3 ") + TEST_SOURCE_DIR + "/fixtures/pwcode_oracle.py " + args;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return "<no python>";
-    std::string out;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
+    return run_output(cmd);
 }
 
 std::string q(const std::string& s)

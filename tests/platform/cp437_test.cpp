@@ -1,4 +1,6 @@
 #include "platform/cp437.h"
+#include "support/testutil.h"
+
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
@@ -49,16 +51,8 @@ TEST(Cp437, UpperHalfMatchesPythonCodec) {
 }
 
 TEST(Cp437, UpperHalfUtf8MatchesPython) {
-    FILE* p = popen("python3 -c \"import sys; "
-                    "sys.stdout.buffer.write(bytes(range(128, 256)).decode('cp437').encode('utf-8'))\"",
-                    "r");
-    ASSERT_NE(p, nullptr);
-    std::string text;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        text.append(buf, n);
-    pclose(p);
+    std::string text = run_output("python3 -c \"import sys; "
+                                  "sys.stdout.buffer.write(bytes(range(128, 256)).decode('cp437').encode('utf-8'))\"");
     std::vector<std::string> chars = utf8_chars(text);
     ASSERT_EQ(chars.size(), 128u);
     for (int i = 0; i < 128; ++i)
