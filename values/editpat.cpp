@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,17 @@ namespace {
 constexpr int OUTMAX = 998;
 constexpr int MAXDEPTH = 20;
 
-struct EditPat {
+// What one load built: the rows and the block their patterns lie in.
+struct EditLoad {
     std::vector<editdef> rows;
     std::vector<char> block;
     std::vector<std::size_t> offsets; // of each row's pattern in block while loading
+};
+
+struct EditPat {
+    // Every load is kept: error names, saved rows and patterns still point
+    // into the tables that a later load replaced.
+    std::vector<std::unique_ptr<EditLoad>> loads;
     char patout[OUTMAX + 1];
     int outpos;
     bool overflow;
@@ -303,20 +311,26 @@ int patmatch_body(char*& in, int& rem, const char* p, const char* pe)
     }
 }
 
-void readedits(char* line, FILE* f)
+// Adds the file's rows to the load; the block size that the file's lines
+// claim: the text from each line's first ':' on, comment lines included.
+int readedits(char* line, FILE* f, EditLoad& load)
 {
+    int claimed = 0;
     while (readln(line, 150, f)) {
         const char* colon = std::strchr(line, ':');
+        if (colon)
+            claimed += static_cast<int>(std::strlen(colon));
         int namelen = colon ? static_cast<int>(colon - line) : 0;
         // Comments, lines without a name and names the table cannot hold are passed over.
         if (line[0] == ':' || !colon || namelen >= static_cast<int>(sizeof(editdef::name)))
             continue;
         editdef row{};
         std::memcpy(row.name, line, namelen);
-        st.offsets.push_back(st.block.size());
-        st.block.insert(st.block.end(), colon + 1, colon + 1 + std::strlen(colon + 1) + 1);
-        st.rows.push_back(row);
+        load.offsets.push_back(load.block.size());
+        load.block.insert(load.block.end(), colon + 1, colon + 1 + std::strlen(colon + 1) + 1);
+        load.rows.push_back(row);
     }
+    return claimed;
 }
 
 std::string globalpath()
@@ -494,29 +508,29 @@ int loadedits(const char* dataname)
     FILE* global = std::fopen(globalpath().c_str(), "rb");
     if (!local && !global)
         return 0;
-    st.rows.clear();
-    st.block.clear();
-    st.offsets.clear();
+    auto load = std::make_unique<EditLoad>();
     char line[150];
+    int size = 0;
     for (FILE* f : {local, global}) {
         if (f) {
-            readedits(line, f);
+            size += readedits(line, f, *load);
             std::fclose(f);
         }
     }
-    if (st.block.empty())
-        st.block.push_back('\0');
-    for (std::size_t i = 0; i < st.rows.size(); ++i)
-        st.rows[i].pattern = st.block.data() + st.offsets[i];
-    st.rows.push_back(editdef{});
-    useredits = st.rows.data();
-    return static_cast<int>(st.block.size());
+    if (load->block.empty())
+        load->block.push_back('\0');
+    for (std::size_t i = 0; i < load->rows.size(); ++i)
+        load->rows[i].pattern = load->block.data() + load->offsets[i];
+    load->offsets.clear();
+    load->rows.push_back(editdef{});
+    useredits = load->rows.data();
+    st.loads.push_back(std::move(load));
+    return imax(size, 1);
 }
 
 void editpat_reset_for_test()
 {
-    st.rows.clear();
-    st.block.clear();
+    st.loads.clear();
     useredits = nullptr;
     fldstartpos = 0;
 }

@@ -1,4 +1,5 @@
 #include "values/editpat.h"
+#include "values/typedit.h"
 
 #include "base/abortpt.h"
 #include "base/errstate.h"
@@ -264,7 +265,8 @@ TEST_F(EditsFiles, DataFileFirstThenGlobal)
     write_file(tmp.file("zr/lib/edits"), "ZIP:*\nG:\"G\"");
     int size = loadedits("cust");
     EXPECT_EQ(rows(), (Rows{{"ZIP", "{*}"}, {"PH", " ** "}, {"ZIP", "*"}, {"G", "\"G\""}}));
-    EXPECT_EQ(size, 4 + 5 + 2 + 4);
+    // From each line's first ':' on, the comment and the name too long for the table included.
+    EXPECT_EQ(size, 10 + 4 + 5 + 2 + 2 + 4);
     std::string field = "12345";
     EXPECT_EQ(patcheck(field.data(), 5, "ZIP"), 1) << "the data file's ZIP hides the global one";
 }
@@ -290,9 +292,46 @@ TEST_F(EditsFiles, GlobalFromQxglob)
 TEST_F(EditsFiles, EmptyFileGivesAnEmptyTable)
 {
     write_file(tmp.file("zr/lib/edits"), ":only a comment\n");
-    EXPECT_EQ(loadedits("cust"), 1);
+    EXPECT_EQ(loadedits("cust"), 15);
     ASSERT_NE(useredits, nullptr);
     EXPECT_EQ(useredits[0].name[0], '\0');
+}
+
+TEST_F(EditsFiles, LinesWithoutPatternsStillClaimTheBlock)
+{
+    struct Case {
+        const char* text;
+        int size;
+    };
+    const Case cases[] = {
+        {"nocolon\n", 1}, {"\n\n", 1}, {"A:\n", 1}, {"::\n", 2}, {"A:b:c\n", 4},
+        {"LONGNAME9:xyz\n", 4}, {":\n:\n:\n", 3},
+    };
+    for (const Case& c : cases) {
+        write_file(tmp.file("zr/lib/edits"), c.text);
+        EXPECT_EQ(loadedits("cust"), c.size) << c.text;
+    }
+}
+
+TEST_F(EditsFiles, ReloadKeepsWhatEarlierResultsPointAt)
+{
+    write_file(tmp.file("zr/lib/edits"), "ZIP:{*}\nSELF:SELF\n");
+    ASSERT_GT(loadedits("cust"), 0);
+    const editdef* row = useredits;
+    const char* pattern = row->pattern;
+    std::string field = "ab";
+    AbortPoint armed;
+    // The nesting error leaves the name of the edit being checked, in the table.
+    EXPECT_THROW(editcheck(field.data(), 2, useredit("SELF")), AbortJump);
+    EXPECT_EQ(errnum, 34);
+    const char* failed = erredit;
+    write_file(tmp.file("zr/lib/edits"), "OTHER:{*}\n");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GT(loadedits("cust"), 0);
+    EXPECT_STREQ(useredits[0].name, "OTHER");
+    EXPECT_STREQ(row->name, "ZIP");
+    EXPECT_STREQ(pattern, "{*}");
+    EXPECT_STREQ(failed, "SELF");
 }
 
 } // namespace
