@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
@@ -354,10 +355,38 @@ int client_send_words(int type, const int* words, int count)
     return SendClientMessage(buf);
 }
 
+namespace {
+
+// What a poll of the read handle finds at once; -1 when it fails.
+int poll_link()
+{
+    pollfd p{lk.readfd, POLLIN | POLLRDHUP, 0};
+    int r;
+    do
+        r = poll(&p, 1, 0);
+    while (r < 0 && errno == EINTR);
+    return r < 0 ? -1 : p.revents;
+}
+
+// The writer's end is gone: what has not come yet never will.
+bool link_hung_up()
+{
+    int ev = poll_link();
+    return ev < 0 || (ev & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL));
+}
+
+} // namespace
+
+// A pipe or socket whose writer has gone polls as readable (or hung up)
+// with nothing to read; that is a failed test, or a poller would wait
+// forever. The poll comes first: bytes it saw are still there for the count.
 long HowMuchWaitingToRead()
 {
+    int ev = poll_link();
     int n = 0;
-    if (ioctl(lk.readfd, FIONREAD, &n) < 0)
+    if (ev < 0 || ioctl(lk.readfd, FIONREAD, &n) < 0)
+        return -1;
+    if (n == 0 && (ev & (POLLIN | POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)))
         return -1;
     return n;
 }
@@ -374,7 +403,8 @@ int ReceiveMessages(int block)
         long waiting = HowMuchWaitingToRead();
         client_trace("%s    HowMuchWaitingToRead = %ld of %ld\n", log_stamp(), waiting, rx.needed());
         long rest = rx.rest();
-        if (!block && waiting >= 0 && waiting < rest && rest > 0) {
+        // Polling waits for a whole part, unless the rest can never come.
+        if (!block && waiting >= 0 && waiting < rest && rest > 0 && !link_hung_up()) {
             client_trace("%s Skipping socket read routine.\n", log_stamp());
             break;
         }
@@ -382,10 +412,12 @@ int ReceiveMessages(int block)
         MsgDecoder::State was = rx.state();
         rx.commit(read_part(waiting));
         client_payload = rx.data();
-        if (was == MsgDecoder::header && rx.state() == MsgDecoder::body) {
+        if (was == MsgDecoder::header && rx.state() != MsgDecoder::header)
             trace_header();
+        if (rx.state() == MsgDecoder::broken)
+            link_failed(EPROTO); // the stream cannot be framed past this header
+        if (was == MsgDecoder::header && rx.state() == MsgDecoder::body)
             continue;
-        }
         if (rx.state() == MsgDecoder::complete) {
             result = rx.type();
             message_complete();

@@ -28,6 +28,8 @@ unsigned char* MsgDecoder::room() { return (state_ == header ? head_ : body_.get
 
 void MsgDecoder::commit(long n)
 {
+    if (state_ != header && state_ != body)
+        return;
     sofar_ += n;
     if (sofar_ != needed_)
         return;
@@ -43,7 +45,7 @@ size_t MsgDecoder::feed(const unsigned char* bytes, size_t n)
 {
     begin();
     size_t taken = 0;
-    while (state_ != complete) {
+    while (state_ == header || state_ == body) {
         long k = std::min(rest(), static_cast<long>(n - taken));
         if (k == 0 && rest() > 0)
             break;
@@ -78,41 +80,45 @@ void MsgDecoder::header_done()
     recarea_ = static_cast<int>(be16(head_ + 6));
     reclen_ = static_cast<int>(be16(head_ + 8));
     paylen_ = static_cast<long>(be32(head_ + 12));
-    long size = paylen_ + recarea_;
+    sofar_ = 0;
+    if (paylen_ > max_payload) {
+        state_ = broken;
+        needed_ = 0;
+        return;
+    }
+    int64_t size = static_cast<int64_t>(paylen_) + recarea_;
     if (size > capacity_ || !body_) {
         body_.reset();
         body_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(size > 0 ? size : 1));
-        capacity_ = size;
+        capacity_ = static_cast<long>(size);
     }
     state_ = body;
-    sofar_ = 0;
-    needed_ = size;
+    needed_ = static_cast<long>(size);
 }
 
-// Turns payload words 0 to words - 1 to host order in place, as far as the
-// payload reaches.
-void MsgDecoder::to_host(int words)
+// Turns payload words from to to - 1 to host order in place, as far as the
+// payload reaches; each word is turned once.
+void MsgDecoder::to_host(int from, int to)
 {
     long have = paylen_ / 2;
-    for (int i = 0; i < words && i < have; ++i) {
+    for (long i = from; i < to && i < have; ++i) {
         unsigned char* p = body_.get() + 2 * i;
         uint16_t v = static_cast<uint16_t>(be16(p));
         std::memcpy(p, &v, 2);
     }
 }
 
-// A count word and the words it counts from word 2 on; a count beyond the
-// payload would read past the message, so only the words that came count.
-// The second run starts at word 0 again, turning the first words back to
-// network order; no reader looks at them.
-int MsgDecoder::counted_words(int first)
+// The count word and the words it counts from word 2 on, word 1 between
+// them; a count beyond the payload would read past the message, so only the
+// words that came count.
+int MsgDecoder::counted_words()
 {
     long have = paylen_ / 2 - 2;
-    to_host(first);
+    to_host(0, 2);
     long n = word(0);
     if (n > have)
         n = have < 0 ? 0 : have;
-    to_host(static_cast<int>(n) + 2);
+    to_host(2, static_cast<int>(n) + 2);
     return static_cast<int>(n);
 }
 
@@ -121,22 +127,20 @@ void MsgDecoder::convert()
     count_ = 0;
     switch (type_) {
     case CM_SHUTDOWN:
-        to_host(1);
+        to_host(0, 1);
         break;
     case CM_KEY_INPUT:
-        count_ = counted_words(1);
+    case CM_SELECT_RESULT:
+        count_ = counted_words();
         break;
     case CM_FIELD_LEAVE:
-        to_host(9);
+        to_host(0, 9);
         break;
     case CM_MOUSE_EVENT:
-        to_host(8);
-        break;
-    case CM_SELECT_RESULT:
-        count_ = counted_words(2);
+        to_host(0, 8);
         break;
     case CM_LIST_RESET:
-        to_host(6);
+        to_host(0, 6);
         break;
     }
 }

@@ -2,7 +2,8 @@
 // network order, then the body (the payload, then the record area). It is
 // fed the bytes as they come and never reads the link itself. Once a
 // message is complete, its payload words are in host order as far as its
-// type is known.
+// type is known. A header whose payload is longer than any message a
+// client may send breaks the stream: nothing after it can be framed.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -10,8 +11,11 @@
 class MsgDecoder {
 public:
     // The numbers are the ones the link's trace shows.
-    enum State { idle = 0, header = 1, body = 2, complete = 3 };
+    enum State { idle = 0, header = 1, body = 2, complete = 3, broken = 4 };
     static constexpr int header_bytes = 20;
+    // The longest payload of the messages a client sends: a count word, a
+    // spare word and as many 16-bit words as the count can name.
+    static constexpr long max_payload = 4 + 2 * 0xFFFFL;
 
     State state() const { return state_; }
     long needed() const { return needed_; }
@@ -27,11 +31,12 @@ public:
     // Where the rest of the current part goes; commit says how much came.
     unsigned char* room();
     // Takes n bytes written into room(). A whole header moves on to the
-    // body, a whole body completes the message; so a body of no bytes
-    // completes at the next commit.
+    // body (or breaks the stream when its payload is too long), a whole
+    // body completes the message; so a body of no bytes completes at the
+    // next commit.
     void commit(long n);
     // Copies bytes in, beginning a message when idle, up to the end of the
-    // message; the count taken.
+    // message or the header that broke the stream; the count taken.
     size_t feed(const unsigned char* bytes, size_t n);
     // The complete message was taken: idle again.
     void done();
@@ -53,8 +58,8 @@ public:
 
 private:
     void header_done();
-    void to_host(int words);
-    int counted_words(int first);
+    void to_host(int from, int to);
+    int counted_words();
     void convert();
 
     State state_ = idle;

@@ -219,6 +219,9 @@ int client_screen_update(int row, int col, int n)
     trace_update(row, col, n, flags);
     int result = SendClientMessage(buf);
     sm.firstupdate = 0;
+    // The client may have missed any of these cells: the next update skips none.
+    if (result < 0)
+        sm.fullrepaint = 1;
     return result;
 }
 
@@ -330,7 +333,8 @@ int client_getkey(int block)
         sm.lastwait = now;
         client_misc_cmd(1, block, 0, 0, 0, 0);
         do {
-            ReceiveMessages(block);
+            if (ReceiveMessages(block) < 0)
+                return 0; // the link is dead: no key will come
             key = client_popkey();
         } while (block && !key);
     }

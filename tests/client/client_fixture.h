@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -40,16 +41,24 @@ protected:
     }
     void TearDown() override
     {
-        if (sv[0] >= 0)
-            close(sv[0]);
-        if (sv[1] >= 0)
-            close(sv[1]);
+        for (int& fd : sv)
+            if (fd >= 0)
+                close(std::exchange(fd, -1));
         client_reset_for_test();
         terminal_reset_for_test();
     }
 
     // Attaches the link to dalvo's end of the pair.
     void attach() { client_setup(1, sv[1], sv[1]); }
+    // A new pair, attached, for a case that leaves the old one closed.
+    void fresh_pair()
+    {
+        for (int& fd : sv)
+            if (fd >= 0)
+                close(std::exchange(fd, -1));
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        attach();
+    }
     void close_peer()
     {
         close(sv[0]);

@@ -179,6 +179,53 @@ TEST_F(LinkTest, EndOfTheLinkEndsDalvoWith254)
     EXPECT_EXIT(ReceiveMessages(1), ::testing::ExitedWithCode(254), "");
 }
 
+// A poller must notice a client that went away, or it polls for ever.
+TEST_F(LinkTest, PollingNoticesAHangUp)
+{
+    struct Case {
+        const char* name;
+        int given; // bytes of a header sent before the client went away
+    };
+    for (Case c : {Case{"nothing waiting", 0}, Case{"part of a header", 7}, Case{"a header, no body", 20}}) {
+        SCOPED_TRACE(c.name);
+        fresh_pair();
+        give(message(5, {1, 0, 'a'}).substr(0, static_cast<size_t>(c.given)));
+        close_peer();
+        EXPECT_EXIT(
+            {
+                for (int i = 0; i < 5; ++i)
+                    ReceiveMessages(0);
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(254), "");
+    }
+}
+
+TEST_F(LinkTest, HangUpOnlyFailsTheTestWhenNothingIsLeft)
+{
+    attach();
+    give(message(5, {1, 0, 'a'}));
+    close_peer();
+    EXPECT_EQ(HowMuchWaitingToRead(), 26) << "the last message is still there";
+    EXPECT_EQ(ReceiveMessages(0), 5);
+    EXPECT_EQ(client_popkey(), 'a');
+    EXPECT_EQ(HowMuchWaitingToRead(), -1);
+}
+
+// A length past any message is a broken stream: no allocation, exit 254.
+TEST_F(LinkTest, HeaderPastTheLongestMessageEndsDalvoWith254)
+{
+    for (unsigned long paylen : {0xFFFFFFFFUL, 0x20003UL}) {
+        SCOPED_TRACE(paylen);
+        fresh_pair();
+        std::string h = message(5, {});
+        for (int i = 0; i < 4; ++i)
+            h[12 + i] = static_cast<char>((paylen >> (24 - 8 * i)) & 0xFF);
+        give(h + "xx");
+        EXPECT_EXIT(ReceiveMessages(1), ::testing::ExitedWithCode(254), "");
+    }
+}
+
 TEST_F(LinkTest, TraceLogHasOneStampedLinePerEvent)
 {
     TempDir dir;

@@ -99,13 +99,18 @@ TEST(MsgDecoder, MessagesAtOnceByteByByteAndInChunks)
         std::vector<Want> wants;
     };
     const std::vector<Case> cases = {
-        {"keys", R"([{"type":5,"words":[3,0,97,258,600]}])", {{5, 10, 0, 0, 3, {{2, 97}, {3, 258}, {4, 600}}, {}, ""}}},
-        {"count beyond the payload", R"([{"type":5,"words":[40,0,9,8]}])", {{5, 8, 0, 0, 2, {{2, 9}, {3, 8}}, {}, ""}}},
+        {"keys", R"([{"type":5,"words":[3,0,97,258,600]}])",
+         {{5, 10, 0, 0, 3, {{0, 3}, {1, 0}, {2, 97}, {3, 258}, {4, 600}}, {}, ""}}},
+        {"count beyond the payload", R"([{"type":5,"words":[40,0,9,8]}])",
+         {{5, 8, 0, 0, 2, {{0, 40}, {2, 9}, {3, 8}}, {}, ""}}},
+        {"count past 255", R"([{"type":5,"words":[300,0,1]}])", {{5, 6, 0, 0, 1, {{0, 300}, {2, 1}}, {}, ""}}},
         {"count word only", R"([{"type":5,"words":[7]}])", {{5, 2, 0, 0, 0, {}, {}, ""}}},
         {"keys without a payload", R"([{"type":5}])", {{5, 0, 0, 0, 0, {}, {}, ""}}},
         {"odd payload", R"([{"type":5,"words":[2,0,65],"raw":"42"}])", {{5, 7, 0, 0, 1, {{2, 65}}, {}, ""}}},
         {"select result", R"([{"type":21,"words":[2,0,4,7],"records":"chosen.txt  ","reclen":12}])",
-         {{21, 8, 12, 12, 2, {{2, 4}, {3, 7}}, {}, "chosen.txt  "}}},
+         {{21, 8, 12, 12, 2, {{0, 2}, {1, 0}, {2, 4}, {3, 7}}, {}, "chosen.txt  "}}},
+        {"select result with word 1", R"([{"type":21,"words":[1,513,9],"records":"x","reclen":1}])",
+         {{21, 6, 1, 1, 1, {{0, 1}, {1, 513}, {2, 9}}, {}, "x"}}},
         {"mouse", R"([{"type":19,"words":[2,0,16,0,3,4,0,0]}])",
          {{19, 16, 0, 0, 0, {{0, 2}, {2, 16}, {4, 3}, {5, 4}}, {}, ""}}},
         {"field leave", R"([{"type":13,"words":[1,27,3,2,0,5,6,8,32769],"records":"new text","reclen":8}])",
@@ -118,6 +123,8 @@ TEST(MsgDecoder, MessagesAtOnceByteByByteAndInChunks)
         {"empty body", R"([{"type":99}])", {{99, 0, 0, 0, 0, {}, {}, ""}}},
         {"payload past 16 bits", R"([{"type":98,"fill":70000,"records":"r","reclen":1}])",
          {{98, 70000, 1, 1, 0, {}, {0, 34999}, "r"}}},
+        {"the longest payload", R"([{"type":98,"fill":131074,"records":"rr","reclen":1}])",
+         {{98, MsgDecoder::max_payload, 2, 1, 0, {}, {0, 65536}, "rr"}}},
         {"back to back", R"([{"type":5,"words":[1,0,65]},{"type":99},{"type":21,"words":[1,0,3],"records":"n","reclen":1}])",
          {{5, 6, 0, 0, 1, {{2, 65}}, {}, ""}, {99, 0, 0, 0, 0, {}, {}, ""}, {21, 6, 1, 1, 1, {{2, 3}}, {}, "n"}}},
     };
@@ -182,6 +189,70 @@ TEST(MsgDecoder, StatesAndWhatEachPartStillLacks)
     EXPECT_EQ(d.state(), MsgDecoder::idle);
     EXPECT_EQ(d.data(), nullptr);
     EXPECT_EQ(d.word(0), 0);
+}
+
+// A header as a client might send it, any payload length, no body.
+std::string header(int type, unsigned long paylen, int recarea)
+{
+    std::string h(MsgDecoder::header_bytes, '\0');
+    auto put = [&h](int at, unsigned long v, int n) {
+        for (int i = n - 1; i >= 0; --i, v >>= 8)
+            h[at + i] = static_cast<char>(v & 0xFF);
+    };
+    put(2, static_cast<unsigned long>(type), 2);
+    put(6, static_cast<unsigned long>(recarea), 2);
+    put(12, paylen, 4);
+    return h;
+}
+
+TEST(MsgDecoder, PayloadPastTheLongestMessageBreaksTheStream)
+{
+    struct Case {
+        const char* name;
+        int type;
+        unsigned long paylen;
+        int recarea;
+    };
+    const Case cases[] = {
+        {"one past the longest", CM_KEY_INPUT, MsgDecoder::max_payload + 1, 0},
+        {"four gigabytes", CM_SELECT_RESULT, 0xFFFFFFFFUL, 0xFFFF},
+        {"top bit of the length", 98, 0x80000000UL, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t step : {size_t{20}, size_t{1}, size_t{3}}) {
+            std::string bytes = header(c.type, c.paylen, c.recarea) + std::string(40, 'x');
+            MsgDecoder d;
+            size_t at = 0;
+            while (at < bytes.size() && d.state() != MsgDecoder::broken) {
+                size_t used = d.feed(bytes_of(bytes) + at, std::min(step, bytes.size() - at));
+                ASSERT_GT(used, 0u) << "a header byte is always taken";
+                at += used;
+            }
+            EXPECT_EQ(d.state(), MsgDecoder::broken);
+            EXPECT_EQ(at, size_t{MsgDecoder::header_bytes}) << "nothing behind the header is taken";
+            EXPECT_EQ(d.type(), c.type);
+            EXPECT_EQ(d.rest(), 0);
+            EXPECT_FALSE(d.partway());
+            EXPECT_EQ(d.feed(bytes_of(bytes) + at, bytes.size() - at), 0u) << "a broken stream takes nothing more";
+            d.commit(5);
+            EXPECT_EQ(d.state(), MsgDecoder::broken) << "nor a commit";
+            d.done();
+            EXPECT_EQ(d.state(), MsgDecoder::broken) << "only a reset starts over";
+            d.reset();
+            EXPECT_EQ(d.state(), MsgDecoder::idle);
+        }
+    }
+}
+
+TEST(MsgDecoder, LongestPayloadWithTheLongestRecordAreaIsFramed)
+{
+    std::string bytes = header(98, MsgDecoder::max_payload, 0xFFFF) + std::string(MsgDecoder::max_payload + 0xFFFF, 'z');
+    MsgDecoder d;
+    EXPECT_EQ(d.feed(bytes_of(bytes), bytes.size()), bytes.size());
+    EXPECT_EQ(d.state(), MsgDecoder::complete);
+    EXPECT_EQ(d.recarea(), 0xFFFF);
+    EXPECT_EQ(d.data()[MsgDecoder::max_payload + 0xFFFE], 'z');
 }
 
 } // namespace

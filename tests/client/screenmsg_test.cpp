@@ -45,6 +45,22 @@ TEST_F(ScreenMsgTest, FirstUpdateRunsThenSkipsWhatTheClientHas)
     EXPECT_EQ(messages()[0].words[4], 0xFFFD) << "only the next update";
 }
 
+TEST_F(ScreenMsgTest, FailedUpdateMakesTheNextOneSendEveryCell)
+{
+    cells(0, std::string(80, ' '), 7, true);
+    client_screen_update(0, 0, 80);
+    take();
+    close_peer();
+    EXPECT_EQ(client_screen_update(0, 0, 80), -1);
+    fresh_pair();
+    client_screen_update(0, 0, 80);
+    std::vector<Msg> m = messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].words, (std::vector<int>{0, 0, 2, 1, 0xFFFE, 80, ' ', 7})) << "no skip over cells the client may lack";
+    client_screen_update(0, 0, 80);
+    EXPECT_EQ(messages()[0].words[4], 0xFFFD) << "only the next update";
+}
+
 TEST_F(ScreenMsgTest, LiteralRunAndSkipEntries)
 {
     struct Case {
