@@ -15,6 +15,7 @@
 #include "dialogs/window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -44,10 +45,24 @@ void put_record(unsigned char* rec, const char* text, int n, int length)
 
 unsigned char* record_area(unsigned char* buf, int paylen) { return buf + CLIENT_HDR + paylen; }
 
+// The header counts the record area in 16 bits: a larger one is refused,
+// never sent wrapped. The text says why, for the caller's report.
+bool area_fits(const char* what, long area)
+{
+    if (area <= 0xFFFF)
+        return true;
+    std::snprintf(scratchbuf, sizeof scratchbuf, "%s: %ld bytes of records are more than one message holds", what,
+                  area);
+    client_trace("%s\n", scratchbuf);
+    return false;
+}
+
 // A message of words and one text record.
 int send_text_msg(int type, const int* words, int count, const char* text, int n)
 {
     int paylen = 2 * count;
+    if (!area_fits("text message", n))
+        return -1;
     unsigned char* buf = client_msgbuf(CLIENT_HDR + paylen + n);
     client_msghead(buf, type, paylen, n, n);
     for (int i = 0; i < count; ++i)
@@ -82,8 +97,10 @@ int client_menu_init2(const menuentry* items, const char* const* descs, int coun
         if (descs)
             L = std::max(L, len_of(descs[i]));
     }
-    int records = descs ? 2 * count + 2 : count + 2;
-    int area = records * L;
+    long records = descs ? 2L * count + 2 : count + 2L;
+    if (!area_fits("MENU_INIT", records * L))
+        return -1;
+    int area = static_cast<int>(records * L);
     unsigned char* buf = client_msgbuf(CLIENT_HDR + 12 + area);
     if (descs)
         flags |= 1;
@@ -180,6 +197,8 @@ int client_field_enter2(int number, const clientfield* f, const int* exitkeys, i
         ++n;
     int paylen = 20 + 2 * n;
     int len = std::max(f->length, 0);
+    if (!area_fits("FIELD_ENTER", len))
+        return -1;
     unsigned char* buf = client_msgbuf(CLIENT_HDR + paylen + len);
     client_msghead(buf, CM_FIELD_ENTER, paylen, len, len);
     const int words[10] = {f->row, f->col, f->length, f->width, number, f->editword, f->curpos, flags, 0, n};
@@ -216,6 +235,11 @@ int client_select_init(const SelList* list, int initial)
     };
     for (int i = 0; i < names; ++i)
         L = std::max(L, msglen(trimmed(i)));
+    if (!area_fits("SELECT_INIT", (names + 1L) * L)) {
+        if (log)
+            xfclose(log);
+        return -1;
+    }
     int area = (names + 1) * L;
     unsigned char* buf = client_msgbuf(CLIENT_HDR + 24 + area);
     client_msghead(buf, CM_SELECT_INIT, 24, area, L);
@@ -279,6 +303,10 @@ int client_button_define(const msgbtn* const* list)
         if (!keys)
             n = 0;
         int paylen = 6 + 2 * n;
+        if (!area_fits("BUTTON_DEFINE", 3L * L)) {
+            result = -1;
+            continue;
+        }
         unsigned char* buf = client_msgbuf(CLIENT_HDR + paylen + 3 * L);
         client_msghead(buf, CM_BUTTON_DEFINE, paylen, 3 * L, L);
         client_msgword(buf, 0, b.id);

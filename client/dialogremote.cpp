@@ -1,15 +1,19 @@
 #include "client/dialogremote.h"
 
 #include "base/strutil.h"
+#include "base/xfile.h"
 #include "client/client.h"
 #include "client/dialogmsg.h"
 #include "client/link.h"
 #include "client/screenmsg.h"
 #include "dialogs/remote.h"
+#include "dialogs/sellist.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -24,6 +28,43 @@ struct FieldLayout {
     {
     }
 };
+
+void trace_key(int key) { client_trace("showsel: got key %d(0x%04x)\n", key, key); }
+
+// A reply whose count or numbers do not fit the list is not an answer to it.
+bool fits_list(const SelList* list)
+{
+    int n = client_list.count;
+    int most = list->MaxSelect > 0 ? list->MaxSelect : list->NumNames;
+    if (client_payload_word(0) != n || n > most)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (client_list.items[i] < 1 || client_list.items[i] > list->NumNames)
+            return false;
+    return true;
+}
+
+void take_selection(int width, remoteselection& answer)
+{
+    int n = client_list.count;
+    answer.items.assign(client_list.items, client_list.items + n);
+    answer.name.clear();
+    if (n > 0 && client_records.data) {
+        int len = trimlen(reinterpret_cast<const char*>(client_records.data), imin(width, client_records.length));
+        answer.name.assign(reinterpret_cast<const char*>(client_records.data), static_cast<size_t>(len));
+    }
+    FILE* log = scraper_log();
+    if (!log)
+        return;
+    std::string text;
+    if (client_records.data)
+        text.assign(reinterpret_cast<const char*>(client_records.data), static_cast<size_t>(client_records.length));
+    std::fprintf(log, "  NumSelected = %d\n  Strings = %-64.64s\n", n, text.c_str());
+    for (int i = 0; i < n; ++i)
+        std::fprintf(log, "  %3d: %d\n", i, answer.items[static_cast<size_t>(i)]);
+    std::fprintf(log, "  resName = '%s'\n", answer.name.c_str());
+    xfclose(log);
+}
 
 class ClientDialogs final : public RemoteDialogs {
 public:
@@ -41,6 +82,29 @@ public:
     void menu_end() override { client_menu_end(); }
 
     bool select_init(const SelList* list, int initial) override { return client_select_init(list, initial) >= 0; }
+
+    // Keys the client sends meanwhile count only as the break key.
+    RemoteEnd select_wait(const SelList* list, int width, remoteselection& answer) override
+    {
+        for (;;) {
+            int type = ReceiveMessages(1);
+            if (type < 0)
+                return RemoteEnd::gone;
+            while (int k = client_popkey()) {
+                trace_key(k);
+                if (k == K_BRKY)
+                    return RemoteEnd::brk;
+            }
+            if (type != CM_SELECT_RESULT)
+                continue;
+            if (fits_list(list)) {
+                take_selection(width, answer);
+                return RemoteEnd::left;
+            }
+            client_trace("showsel: SELECT_RESULT of %d entries does not fit the list, passed over\n",
+                         client_payload_word(0));
+        }
+    }
 
     void field_layout(const remotefield& field, int phase, bool hidden) override
     {

@@ -4,6 +4,9 @@
 #pragma once
 #include "dialogs/menuentry.h"
 
+#include <string>
+#include <vector>
+
 struct scrblock;
 struct SelList;
 
@@ -27,8 +30,14 @@ struct remotefield {
     const int* exitkeys; // zero-terminated; null: Enter alone
 };
 
-// How the client's edit of a field ended.
+// How the client's edit of a field, or its list, ended.
 enum class RemoteEnd { left, brk, gone };
+
+// The client's answer to a selection list, checked against the list.
+struct remoteselection {
+    std::vector<short> items; // selected entry numbers, 1..NumNames, at most MaxSelect
+    std::string name;         // the chosen name, trailing blanks cut
+};
 
 class RemoteDialogs {
 public:
@@ -46,6 +55,9 @@ public:
 
     // The list with its first entry; false when it could not be sent.
     virtual bool select_init(const SelList* list, int initial) = 0;
+    // Waits for the answer to the list sent last (left: answer is filled,
+    // its name cut to width), the break key, or the end of the link.
+    virtual RemoteEnd select_wait(const SelList* list, int width, remoteselection& answer) = 0;
 
     // The field's place announced (phase 1) or withdrawn (phase 2); hidden
     // marks a field whose text is not shown.

@@ -12,6 +12,7 @@
 #include "dialogs/selstate.h"
 #include "terminal/termstate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -199,6 +200,14 @@ void empty_selection()
     }
 }
 
+// The break key ends the list with nothing selected and is passed on.
+void end_by_break(HelpRun& h)
+{
+    brk_mark();
+    empty_selection();
+    h.ended = true;
+}
+
 void append_item(int n)
 {
     std::vector<short>& items = sel.list->SelItems;
@@ -291,6 +300,28 @@ int newname_key(int key)
     return -1;
 }
 
+// The client's answer becomes the selection. Choosing the offered
+// " [NONE]" selects nothing, as on the console.
+void take_answer(const remoteselection& answer)
+{
+    SelList* l = sel.list;
+    std::vector<short> items = answer.items;
+    if (l->NewOption == 2 && items.size() == 1 && items[0] == sel.newitem)
+        items.clear();
+    l->SelItems.assign(std::max(items.size(), static_cast<size_t>(std::max(l->MaxSelect, 0))) + 1, 0);
+    std::copy(items.begin(), items.end(), l->SelItems.begin());
+    sel.count = static_cast<int>(items.size());
+    size_t room = static_cast<size_t>(sel.width) + 1;
+    if (l->resName.size() < room)
+        l->resName.resize(room, '\0');
+    if (sel.count > 0) {
+        size_t n = std::min(answer.name.size(), l->resName.size() - 1);
+        std::copy_n(answer.name.begin(), n, l->resName.begin());
+        l->resName[n] = '\0';
+    }
+}
+
+// The list goes to the client, which answers it or sends the break key.
 bool client_handoff(HelpRun& h)
 {
     scrflush();
@@ -299,7 +330,18 @@ bool client_handoff(HelpRun& h)
         h.failed = true;
         return false;
     }
-    // The reply comes through the client link, which this build has not.
+    remoteselection answer;
+    switch (h.remote->select_wait(sel.list, sel.width, answer)) {
+    case RemoteEnd::left:
+        take_answer(answer);
+        break;
+    case RemoteEnd::brk:
+        end_by_break(h);
+        break;
+    case RemoteEnd::gone:
+        empty_selection();
+        break;
+    }
     return true;
 }
 
@@ -426,9 +468,7 @@ void act(HelpRun& h, int key)
         }
         break;
     case K_BRKY:
-        brk_mark();
-        empty_selection();
-        h.ended = true;
+        end_by_break(h);
         break;
     default:
         type_ahead(h, key);

@@ -1,5 +1,6 @@
 #include "client_fixture.h"
 
+#include "base/errstate.h"
 #include "dialogs/sellist.h"
 #include "dialogs/window.h"
 
@@ -87,6 +88,44 @@ TEST_F(DialogMsgTest, SelectInitRecordLength)
     EXPECT_EQ(m[0].area, 60);
     EXPECT_EQ(m[0].words, (std::vector<int>{2, 3, 10, 30, 0, 0, 20, 12, 0, 0, 0x114, 0}));
     EXPECT_EQ(m[0].records, std::string(prompt) + "alpha" + std::string(15, ' ') + "beta.txt" + std::string(12, ' '));
+}
+
+// The header's record-area length has 16 bits: what does not fit is
+// refused, never sent with a wrapped length.
+TEST_F(DialogMsgTest, RecordAreaPastSixteenBitsIsRefused)
+{
+    struct Case {
+        const char* what;
+        int names, namelen, want; // want: -1 refused, else the record area sent
+    };
+    const Case cases[] = {
+        {"the largest that fits", 4680, 14, 65534},
+        {"one name more", 4681, 14, -1},
+        {"a wrap to a small length", 65536, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelList l = {};
+        l.NameBuf.assign(static_cast<size_t>(c.names) * c.namelen, 'n');
+        l.NumNames = c.names;
+        l.NameLen = c.namelen;
+        scratchbuf[0] = '\0';
+        int r = client_select_init(&l, 0);
+        std::vector<Msg> m = messages();
+        if (c.want < 0) {
+            EXPECT_EQ(r, -1);
+            EXPECT_TRUE(m.empty());
+            EXPECT_NE(std::strstr(scratchbuf, "SELECT_INIT"), nullptr) << scratchbuf;
+        } else {
+            ASSERT_EQ(m.size(), 1u);
+            EXPECT_EQ(m[0].area, c.want);
+        }
+    }
+    std::string title(70000, 'T');
+    menuentry items[1] = {{'A', "One"}};
+    EXPECT_EQ(client_menu_init(items, nullptr, 1, title.c_str(), nullptr, 'A'), -1);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_NE(std::strstr(scratchbuf, "MENU_INIT"), nullptr) << scratchbuf;
 }
 
 TEST_F(DialogMsgTest, ButtonOperationsInChunksOf48)

@@ -98,6 +98,34 @@ TEST_F(DialogRemoteTest, FieldEnterWaitAndAnswer)
     EXPECT_FALSE(remote().field_enter(f, 0)) << "nothing can be sent";
 }
 
+// Replies that do not fit the list are passed over; the wait goes on.
+TEST_F(DialogRemoteTest, SelectWaitTakesOnlyAReplyThatFitsTheList)
+{
+    SelList l = {};
+    l.NumNames = 4;
+    l.MaxSelect = 2;
+    give(message(CM_KEY_INPUT, {1, 0, 'x'}));
+    give(message(CM_SELECT_RESULT, {3, 0, 1, 2, 3}, "three", 5));
+    give(message(CM_SELECT_RESULT, {1, 0, 5}, "five", 4));
+    give(message(CM_SELECT_RESULT, {1, 0, 0}, "zero", 4));
+    give(message(CM_SELECT_RESULT, {2, 0, 1}, "short", 5));
+    give(message(CM_FIELD_LEAVE, {0, 13, 0, 0, 0, 0, 0, 0, 0}, "leave", 5));
+    give(message(CM_SELECT_RESULT, {2, 0, 4, 1}, "PAYROLL.DAT   ", 14));
+    remoteselection answer;
+    ASSERT_EQ(remote().select_wait(&l, 7, answer), RemoteEnd::left);
+    EXPECT_EQ(answer.items, (std::vector<short>{4, 1}));
+    EXPECT_EQ(answer.name, "PAYROLL") << "cut to the width, then the blanks";
+    EXPECT_EQ(HowMuchWaitingToRead(), 0) << "every message read";
+
+    give(message(CM_SELECT_RESULT, {0, 0}, "none", 4));
+    ASSERT_EQ(remote().select_wait(&l, 7, answer), RemoteEnd::left);
+    EXPECT_TRUE(answer.items.empty());
+    EXPECT_EQ(answer.name, "") << "no name without a selection";
+
+    give(message(CM_KEY_INPUT, {2, 0, 'y', K_BRKY}) + message(CM_SELECT_RESULT, {1, 0, 1}, "a", 1));
+    EXPECT_EQ(remote().select_wait(&l, 7, answer), RemoteEnd::brk);
+}
+
 TEST_F(DialogRemoteTest, SelectInitAndLine)
 {
     std::string names = "alpha   beta    ";

@@ -330,21 +330,58 @@ TEST_F(SelInput, WithAClientTheListIsNotSent)
 TEST_F(SelInput, TheRemoteTakesTheListInsteadOfTheConsole)
 {
     struct Case {
+        const char* what;
         bool sent;
-        int want, wanterr;
-    } cases[] = {{true, 0, 0}, {false, -1, -1}};
+        RemoteEnd end;
+        std::vector<short> items;
+        std::string name;
+        int newoption, maxselect;
+        int want, wanterr, breaks;
+        std::vector<int> wantitems;
+        std::string wantname;
+    };
+    const Case cases[] = {
+        {"not sent", false, RemoteEnd::left, {}, "", 0, 1, -1, -1, 0, {}, ""},
+        {"one chosen", true, RemoteEnd::left, {2}, "BETA", 0, 1, 1, 0, 0, {2}, "BETA"},
+        {"two of three", true, RemoteEnd::left, {3, 1}, "GAMMA", 0, 3, 2, 0, 0, {3, 1}, "GAMMA"},
+        {"nothing chosen", true, RemoteEnd::left, {}, "", 0, 1, 0, 0, 0, {}, ""},
+        {"the offered none", true, RemoteEnd::left, {1}, " [NONE]", 2, 1, 0, 0, 0, {}, ""},
+        {"a new name", true, RemoteEnd::left, {1}, "DELTA", 1, 1, 1, 0, 0, {1}, "DELTA"},
+        {"the break key", true, RemoteEnd::brk, {}, "", 0, 1, 0, 0, 1, {}, ""},
+        {"the link is gone", true, RemoteEnd::gone, {}, "", 0, 1, 0, 0, 0, {}, ""},
+    };
     for (const Case& c : cases) {
-        names({"ALPHA", "BETA"}, 8);
+        SCOPED_TRACE(c.what);
+        // The offer takes the blank first entry.
+        list.NewOption = static_cast<unsigned char>(c.newoption);
+        if (c.newoption)
+            names({"", "ALPHA", "BETA"}, 8);
+        else
+            names({"ALPHA", "BETA", "GAMMA"}, 8);
+        list.MaxSelect = c.maxselect;
         RecordingRemote remote;
         remote.select_sent = c.sent;
+        remote.select_end = c.end;
+        remote.select_answer = remoteselection{c.items, c.name};
         errnum = 0;
-        EXPECT_EQ(run(""), c.want) << c.sent;
-        EXPECT_EQ(errnum, c.wanterr) << c.sent;
-        EXPECT_EQ(remote.calls, (std::vector<std::string>{"select from 0"})) << c.sent;
-        EXPECT_TRUE(screen_untouched()) << c.sent;
-        list.NameBuf.clear();
-        list.resName.clear();
-        list.SelItems.clear();
+        outer_breaks = 0;
+        brk_set_handler([] { ++outer_breaks; });
+        int n = run("");
+        EXPECT_EQ(n < 0 ? -1 : sel.count, c.want);
+        EXPECT_EQ(errnum, c.wanterr);
+        EXPECT_EQ(outer_breaks, c.breaks);
+        if (c.sent) {
+            EXPECT_EQ(remote.calls.size(), 2u);
+            EXPECT_EQ(remote.calls.back(), "select wait width " + std::to_string(sel.width));
+            EXPECT_EQ(selected(), c.wantitems);
+            EXPECT_EQ(result(), c.wantname);
+        } else {
+            EXPECT_EQ(remote.calls, (std::vector<std::string>{"select from 0"}));
+        }
+        EXPECT_TRUE(screen_untouched());
+        list = SelList{};
+        framed_area(0x0D);
+        list.ListFirst = 1;
     }
 }
 

@@ -16,6 +16,8 @@ public:
 
     std::vector<std::string> calls;
     bool select_sent = true; // what select_init answers
+    RemoteEnd select_end = RemoteEnd::gone; // what select_wait answers
+    remoteselection select_answer;          // and the answer it gives
 
     void popup(const scrblock* b, int flags, bool open) override
     {
@@ -36,6 +38,12 @@ public:
     {
         record("select from " + std::to_string(initial));
         return select_sent;
+    }
+    RemoteEnd select_wait(const SelList*, int width, remoteselection& answer) override
+    {
+        record("select wait width " + std::to_string(width));
+        answer = select_answer;
+        return select_end;
     }
     void field_layout(const remotefield& f, int phase, bool hidden) override
     {
