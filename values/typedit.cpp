@@ -75,15 +75,45 @@ int digits(long v)
     return n;
 }
 
+// The parse stops at a blank, so "12 500" would pass as 12.
+bool blankinside(const char* field, int width)
+{
+    int i = 0;
+    while (i < width && (field[i] == ' ' || field[i] == '$'))
+        ++i;
+    return std::memchr(field + i, ' ', imax(trimlen(field, width) - i, 0)) != nullptr;
+}
+
+// The field's text without its leading and trailing blanks.
+std::string trimmed(const char* field, int width)
+{
+    int end = trimlen(field, width);
+    int i = 0;
+    while (i < end && field[i] == ' ')
+        ++i;
+    return std::string(field + i, end - i);
+}
+
 int numbercheck(char* field, int width, int code)
 {
+    if (blankinside(field, width))
+        return 0;
     numcommas = code >= 33;
     numparse(field, width, &st.num);
     numcommas = 0;
     if (numerror)
         return 0;
-    numfmt(&st.num, field, width, code);
+    std::string out(width, ' ');
+    // An entry that comes out as an error marker fails, unless it was that marker.
+    if (!numfmt(&st.num, out.data(), width, code) && trimmed(out.data(), width) != trimmed(field, width))
+        return 0;
+    std::memcpy(field, out.data(), width);
     return 1;
+}
+
+bool blankfrom(const char* field, int from, int width)
+{
+    return from >= width || trimlen(field + from, width - from) == 0;
 }
 
 } // namespace
@@ -205,9 +235,10 @@ int datesplit(const char* field, int width, int code, int* first, int* second, i
             ++lead;
         int t = trimlen(field, width) - lead;
         int w = code == 32 && t >= 7 ? 4 : 2;
-        if (t < w + 3)
-            return 0;
         const char* p = field + lead;
+        // Read by position, a blank inside would shift every number.
+        if (t < w + 3 || std::memchr(p, ' ', t))
+            return 0;
         *third = atoin(p + t - w, w);
         *second = atoin(p + t - w - 2, 2);
         *first = atoin(p, t - w - 2);
@@ -230,7 +261,14 @@ int datesplit(const char* field, int width, int code, int* first, int* second, i
     if (!run(first, sep1) || !run(second, sep2) || i >= width)
         return 0;
     *third = atoin(field + i, width - i);
-    return 1;
+    // Only blanks may follow the third number, as atoin reads it.
+    while (i < width && field[i] == ' ')
+        ++i;
+    if (i < width && field[i] == '-')
+        ++i;
+    while (i < width && field[i] >= '0' && field[i] <= '9')
+        ++i;
+    return blankfrom(field, i, width);
 }
 
 int datecheck(char* field, int width, int code)
@@ -243,15 +281,15 @@ int datecheck(char* field, int width, int code)
     if (field[0] == '/') {
         char buf[16];
         datetext(todaynum(std::time(nullptr)), buf, code);
+        // Outside a two-digit layout's window today is the overflow mark, no date.
+        if (buf[0] == '/')
+            return 0;
         putfield(field, width, buf, len);
         return 1;
     }
     bool separated = (code >= 24 && code <= 26) || code >= 30;
     if (!separated) {
-        if (!datevalid(field, code))
-            return 0;
-        std::memset(field + len, ' ', width - len);
-        return 1;
+        return datevalid(field, code) && blankfrom(field, len, width);
     }
     int a, b, c;
     char s1, s2;

@@ -112,7 +112,21 @@ TEST_F(TypEdit, Checks)
         {26, "1/2/=   ", 0, "1/2/=   "}, {26, "13/45/03", 0, "13/45/03"}, {24, "100/1/1 ", 0, "100/1/1 "},
         {30, "2003/2/29 ", 0, "2003/2/29 "}, {30, "2004/2/29 ", 1, "2004/02/29"}, {26, "1/2     ", 0, "1/2     "},
         {12, "1,234.5   ", 1, "   1234.50"}, {34, "12345", 0, "12345"}, {34, "1234  ", 1, " 1,234"},
-        {9, "abc ", 0, "abc "}, {12, "/OV  ", 1, "  /OV"},
+        {9, "abc ", 0, "abc "}, {12, "/OV  ", 1, "  /OV"}, {12, "/D0  ", 1, "  /D0"}, {9, "/O", 1, "/O"},
+        // A number with a blank inside is no number of the field.
+        {12, "12 500  ", 0, "12 500  "}, {9, "1 000 ", 0, "1 000 "}, {34, "1 000 ", 0, "1 000 "},
+        {9, "- 12 ", 0, "- 12 "}, {9, "12 x", 0, "12 x"}, {9, " $ $12 ", 1, "     12"}, {9, "  12  ", 1, "    12"},
+        // An entry that would come out as an error marker fails and stays as typed.
+        {12, "/X   ", 0, "/X   "}, {9, "12345678901234567", 0, "12345678901234567"},
+        {10, "9999999999999999.9", 0, "9999999999999999.9"}, {34, "999999.9", 0, "999999.9"},
+        {34, "99999.9 ", 1, " 100,000"},
+        // Digits read by position: blanks inside would shift them into another date.
+        {26, "12 25 03", 0, "12 25 03"}, {32, "12 25 2003", 0, "12 25 2003"}, {31, "2 5 1203  ", 0, "2 5 1203  "},
+        {26, " 122503 ", 1, "12/25/03"},
+        // A date followed by other characters.
+        {26, "12/25/03xy", 0, "12/25/03xy"}, {32, "12/25/2003xy", 0, "12/25/2003xy"}, {26, "12/25/3 x ", 0, "12/25/3 x "},
+        {30, "2003/12/25 x", 0, "2003/12/25 x"}, {22, "310103xy", 0, "310103xy"}, {27, "20031225 .", 0, "20031225 ."},
+        {26, "12/25/ 3  ", 1, "12/25/03  "},
         {0, "anything", 1, "anything"}, {43, "memo", 1, "memo"}, {255, "x", 1, "x"}, {5, "x", 1, "x"},
         {48, "JOHN SMITH", 1, "John Smith"}, {49, "john smith", 1, "John Smith"},
     };
@@ -174,6 +188,19 @@ TEST_F(TypEdit, NowAndToday)
     f[0] = '/';
     ASSERT_EQ(editcheck(f.data(), 12, 32), 1);
     EXPECT_EQ(f, expect.substr(0, 10) + "  ");
+
+    // In a two-digit layout today is a date only inside the century window.
+    int year = std::stoi(expect.substr(6, 4));
+    for (const char* mark : {"0", "50", "99"}) {
+        env.set("QXCMARK", mark);
+        base_reset_for_test();
+        values_reset_for_test();
+        int m = std::stoi(mark);
+        bool fits = year >= 1900 + m && year <= 1999 + m;
+        std::string two = "/ ab    ";
+        EXPECT_EQ(editcheck(two.data(), 8, 26), fits ? 1 : 0) << "QXCMARK=" << mark;
+        EXPECT_EQ(two, fits ? expect.substr(0, 6) + expect.substr(8, 2) : "/ ab    ") << "QXCMARK=" << mark;
+    }
 
     const std::pair<int, const char*> now[] = {
         {2, "^\\d\\d:\\d\\d:\\d\\d  $"}, {1, "^  \\d\\d:\\d\\d:\\d\\d$"}, {3, "^     \\d\\d:\\d\\d$"}};
