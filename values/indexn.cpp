@@ -255,6 +255,11 @@ int numfmt(const decnum* rec, char* field, int width, int code)
             k = room;
         if (k < 0)
             k = 0;
+        // No room left for decimals: a value below 1 is shown as "0".
+        if (k == 0 && n == 0) {
+            n = 1;
+            continue;
+        }
         if (k < DECIMALS)
             numround(&c.d[UNITS + k + 1], UNITS + k + 1);
         if (c.d[0] != 0) {

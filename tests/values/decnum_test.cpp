@@ -183,6 +183,20 @@ TEST_F(DecNum, FormatsUnderEdits)
         {"9999999999999999.5", 20, 10, "                 /OV", 0},
         {"/D0", 5, 12, "  /D0", 0},
         {"/OV", 5, 12, "  /OV", 0},
+        // Fields of one and two: below 1 a digit is shown, a sign only with it.
+        {".4", 1, 12, "0", 1},
+        {".6", 1, 12, "1", 1},
+        {".5", 2, 12, ".5", 1},
+        {"0", 1, 12, "0", 1},
+        {"0", 2, 34, " 0", 1},
+        {"-.4", 2, 12, "-0", 1},
+        {"-.6", 2, 9, "-1", 1},
+        {"-.4", 1, 12, "/", 0},
+        {"-.004", 2, 12, "-0", 1},
+        {"-9.6", 2, 10, "/O", 0},
+        {"9.6", 1, 10, "/", 0},
+        {"9.4", 1, 9, "9", 1},
+        {"-5", 2, 36, "-5", 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.value) + " code " + std::to_string(k.code));
@@ -354,6 +368,20 @@ TEST_F(DecNum, RandomFormattingAgainstPythonDecimal)
         ++count;
     }
     EXPECT_EQ(count, 300);
+}
+
+TEST_F(DecNum, NarrowFieldsAgainstPythonDecimal)
+{
+    std::istringstream lines(oracle("narrow 1984 600"));
+    std::string text, want;
+    int d, commas, width, count = 0;
+    while (lines >> text >> d >> commas >> width >> want) {
+        SCOPED_TRACE(text + " d " + std::to_string(d) + (commas ? " commas" : "") + " width " +
+                     std::to_string(width));
+        EXPECT_EQ(format(parse(text), width, (commas ? 34 : 10) + d), underscores(want));
+        ++count;
+    }
+    EXPECT_EQ(count, 600);
 }
 
 } // namespace

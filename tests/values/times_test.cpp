@@ -177,4 +177,21 @@ TEST(Times, RandomSecondsAgainstPython)
     EXPECT_EQ(count, 300);
 }
 
+TEST(Times, NarrowFieldsAgainstPython)
+{
+    std::istringstream lines(
+        run_output("python3 " TEST_SOURCE_DIR "/values/fixtures/times_oracle.py narrow 2026 300"));
+    std::string hours, hms, hm, clock;
+    int seconds, d, width, count = 0;
+    while (lines >> seconds >> d >> width >> hours >> hms >> hm >> clock) {
+        SCOPED_TRACE(std::to_string(seconds) + " d " + std::to_string(d) + " width " + std::to_string(width));
+        EXPECT_EQ(tofield(seconds, width, 10 + d), blanks(hours));
+        EXPECT_EQ(tofield(seconds, width, HMS), blanks(hms));
+        EXPECT_EQ(tofield(seconds, width, HM), blanks(hm));
+        EXPECT_EQ(tofield(seconds, width, TIME), blanks(clock));
+        ++count;
+    }
+    EXPECT_EQ(count, 300);
+}
+
 } // namespace
