@@ -236,7 +236,9 @@ void fldcursor(fieldrec* r)
     int old = r->scroll;
     int w = r->width;
     if (r->cursor - r->scroll >= w) {
-        r->scroll = r->cursor - (w - w / 4);
+        // At least one cell to the right, else a window under 4 cells
+        // would leave the cursor just past its edge.
+        r->scroll = r->cursor - (w - imax(w / 4, 1));
         if (r->scroll + w > r->length)
             r->scroll = r->length - w;
     } else if (r->cursor < r->scroll) {

@@ -178,6 +178,40 @@ TEST_F(FieldEditor, ScrollingAndMarkers)
     EXPECT_EQ(row_text(2, 10, 20), std::string(20, 'a'));
 }
 
+TEST_F(FieldEditor, NarrowWindowsKeepTheCursorInside)
+{
+    const int keyseq[] = {'a',    'b',    'c',    'd',    'e',    'f',    'g',    'h',    K_CLFT, K_CLFT, K_CLFT,
+                          K_CLFT, K_CLFT, K_CLFT, K_CLFT, K_CRGT, K_CRGT, K_CRGT, K_CRGT, K_CRGT, K_LTAB, 'x',
+                          K_RTAB, K_BS,   K_DELC, K_PRTC, K_CLFT, K_INSC, 'y',    K_CLFT, K_CLFT, 'z'};
+    for (int width : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        std::string field(7, ' ');
+        fieldrec r{};
+        r.text = field.data();
+        r.length = 7;
+        r.row = 4;
+        r.col = 10;
+        r.width = width;
+        bells = 0;
+        fldstart(&r);
+        for (int key : keyseq) {
+            SCOPED_TRACE("key " + std::to_string(key) + " on «" + field + "»");
+            fldkey(&r, key);
+            EXPECT_EQ(row_text(4, 0, 10), std::string(10, '.'));
+            EXPECT_EQ(row_text(4, 10 + width, 70 - width), std::string(70 - width, '.')) << "written past the window";
+            EXPECT_EQ(row_text(4, 10, width), field.substr(r.scroll, width));
+            EXPECT_EQ(currow, 4);
+            if (r.cursor < r.length) {
+                EXPECT_GE(curcol, 10);
+                EXPECT_LT(curcol, 10 + width);
+            }
+            EXPECT_EQ(curcol, 10 + r.cursor - r.scroll);
+        }
+        EXPECT_EQ(field, "xbcdzyg") << "the same edit at every width";
+        EXPECT_EQ(bells, 1) << "only the character past the end";
+    }
+}
+
 TEST_F(FieldEditor, FieldOverTheRowEnd)
 {
     std::string field(20, ' ');
