@@ -215,8 +215,9 @@ TEST(SysHelp, DiskFree)
     EXPECT_EQ(flag, 1);
     unsigned long long want =
         std::stoull(python("import os; v = os.statvfs(\"" + tmp.path() + "\"); print(v.f_bavail * v.f_frsize)"));
-    // Other tests write files meanwhile; a cut to 32 bits would be far off.
-    unsigned long long slack = 64ULL << 20;
+    // Other programs write files meanwhile; a cut to 32 bits would still be
+    // off by a multiple of 4 GB.
+    unsigned long long slack = 1ULL << 30;
     EXPECT_LE(bytes, want + slack);
     EXPECT_GE(bytes + slack, want);
 
