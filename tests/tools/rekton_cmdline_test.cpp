@@ -170,6 +170,58 @@ TEST(RektonCmdline, NamePrompt)
     }
 }
 
+TEST(RektonCmdline, InputThatOpensButCannotBeRead)
+{
+    TempDir d;
+    ASSERT_EQ(mkdir(d.file("dir").c_str(), 0700), 0);
+    d.write("in.txt", "a\n");
+    d.write("rekton.dat", "kept");
+    const std::vector<std::string> env = {"QXDATA=" + d.path(), "QXDIR="};
+    for (const char* program : {REKTON_FIXED, REKTON_LINES}) {
+        SCOPED_TRACE(program);
+        RunResult named = runprog({program, {d.file("dir")}, env, "", d.path()});
+        EXPECT_EQ(named.code, 1);
+        EXPECT_EQ(named.err, "Cannot open input file\n" + d.file("dir") + ": Is a directory\n");
+        EXPECT_EQ(named.out, "");
+        // The check comes before the output file is touched.
+        EXPECT_EQ(d.read("rekton.dat"), "kept");
+        RunResult asked = runprog({program, {"-"}, env, "dir\nin.txt\n", d.path()});
+        EXPECT_EQ(asked.code, 0);
+        EXPECT_EQ(asked.err, "Cannot open input file\ndir: Is a directory\n");
+        bool fixed = program == std::string(REKTON_FIXED);
+        EXPECT_EQ(d.read("rekton.dat"), fixed ? "a" + std::string(66 * 150 - 1, ' ') : "a" + std::string(66, '\n'));
+        d.write("rekton.dat", "kept");
+    }
+}
+
+TEST(RektonCmdline, ReadErrorInMidFileIsNotTheEnd)
+{
+    // Forms of 1000 bytes; the reads fail inside the 301st, well past the first block.
+    std::string form = std::string(998, 'x') + "\n\f";
+    TempDir d;
+    d.write("in", repeat(form, 600));
+    for (const char* program : {REKTON_FIXED, REKTON_LINES}) {
+        SCOPED_TRACE(program);
+        RunResult r = runprog({program, {d.file("in")}, [&] {
+            std::vector<std::string> env = readfail_env(300 * form.size() + 500);
+            env.push_back("QXDATA=" + d.path());
+            env.push_back("QXDIR=");
+            return env;
+        }(), "", d.path()});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, d.file("in") + ": Input/output error\n");
+        const std::string end = "\rImported 300 records.\n";
+        ASSERT_GE(r.out.size(), end.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
+        std::string dat = d.read("rekton.dat");
+        std::string line = std::string(150, 'x');
+        bool fixed = program == std::string(REKTON_FIXED);
+        std::string record = fixed ? line + std::string(65 * 150, ' ') : line + std::string(66, '\n');
+        EXPECT_EQ(dat.size(), 300 * record.size());
+        EXPECT_TRUE(dat == repeat(record, 300));
+    }
+}
+
 TEST(RektonCmdline, OutputPlacedByQxdataAndQxdir)
 {
     TempDir d;

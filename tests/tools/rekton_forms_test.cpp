@@ -89,6 +89,11 @@ TEST(RektonForms, AsaControl)
         {"H keeps the F rules", {"-H", "@"}, "x\n1T\n", {"x", ".T"}},
         {"H overprint keeps the line's characters under blanks", {"-H", "@"}, " abc\n+  X\n", {"+abX"}},
         {"H overprint on the first line stays there", {"-H", "@"}, "+x\ny\n", {"yx"}},
+        // A form that holds only overprint lines still holds text.
+        {"H overprint line alone", {"-H", "@"}, "+abc\n", {"+abc"}},
+        {"H overprint lines alone", {"-H", "@"}, "+abc\n+  X\n", {"+abX"}},
+        {"H overprint opens the form after a full one", {"-H", "@", "3"}, "a\nb\nc\n+x\n", {"a\nb\nc", "+x"}},
+        {"H overprint after a form feed", {"-H", "@"}, "a\n\f+x\n", {"a", "+x"}},
         {"F does not overprint", {"-F", "@"}, " abc\n+  X\n", {" abc\n+  X"}},
     });
 }

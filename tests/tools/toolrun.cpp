@@ -80,3 +80,11 @@ std::string repeat(const std::string& s, int n)
         r += s;
     return r;
 }
+
+std::vector<std::string> readfail_env(size_t after)
+{
+    // A sanitizer build wants its runtime first; the preloaded library comes before it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanopts = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    return {"LD_PRELOAD=" READFAIL, "READFAIL_AFTER=" + std::to_string(after), "ASAN_OPTIONS=" + asanopts};
+}

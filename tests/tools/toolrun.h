@@ -26,3 +26,7 @@ RunResult runprog(const ChildRun& run);
 void pyfixture(const std::string& json, const std::string& outpath);
 
 std::string repeat(const std::string& s, int n);
+
+// The environment that makes reads of the program's files fail after the
+// first `after` bytes.
+std::vector<std::string> readfail_env(size_t after);

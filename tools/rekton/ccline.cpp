@@ -1,7 +1,10 @@
 #include "rekton/ccline.h"
 
+#include "rekton/bytescan.h"
 #include "rekton/linestart.h"
 #include "rekton/readch.h"
+
+#include <cstring>
 
 namespace {
 
@@ -26,6 +29,39 @@ bool vtab(LineWork& w)
     return true;
 }
 
+// Bytes that getccline stores as they come once a line has begun.
+bool plainbyte(unsigned char c)
+{
+    return c != '\n' && c != '\r' && c != '\v' && c != '\f' && c != 0;
+}
+
+size_t plainrun(std::span<const unsigned char> run)
+{
+    size_t n = 0;
+    for (;;) {
+        n += run_above13(run.data() + n, run.size() - n);
+        if (n == run.size() || !plainbyte(run[n]))
+            return n;
+        n++;
+    }
+}
+
+// Takes the plain bytes that follow straight from the reader's block; those
+// past the end of the buffer are read and dropped. Answers whether any came.
+bool copyrun(InBuf& in, LineWork& w)
+{
+    std::span<const unsigned char> run = readch_run(in);
+    size_t n = plainrun(run);
+    size_t room = static_cast<size_t>(w.size - 1 - w.len);
+    size_t take = n < room ? n : room;
+    if (n == 0)
+        return false;
+    std::memcpy(w.buf + w.len, run.data(), take);
+    w.len += static_cast<int>(take);
+    readch_skip(in, n);
+    return true;
+}
+
 }
 
 void ccline_start(char option, bool ffdrop)
@@ -46,7 +82,7 @@ int nextvt(int index)
     return index;
 }
 
-char* getccline(char* buf, int size, FILE* in, int index)
+char* getccline(char* buf, int size, InBuf& in, int index)
 {
     if (st.pending > 0) {
         st.pending--;
@@ -63,6 +99,8 @@ char* getccline(char* buf, int size, FILE* in, int index)
     bool started = carried;   // a byte or a rule has opened the line
     bool gotany = false;
     for (;;) {
+        if ((started || w.len > 0) && copyrun(in, w))
+            gotany = true;
         int c = readch(in);
         if (c < 0)
             break;

@@ -4,7 +4,7 @@ namespace {
 
 // Bytes 0x40 to 0xFF: the printable ASCII of code page 500, "?" for the rest;
 // the broken bar 0x6A and 0xFA print as "|", and 0xBB (a bar in 500) as "?".
-const char high[] =
+constexpr char high[] =
     " ?????????[.<(+!"
     "&?????????]$*);^"
     "-/????????|,%_>?"
@@ -20,15 +20,28 @@ const char high[] =
 
 static_assert(sizeof high == 192 + 1);
 
+struct Table {
+    unsigned char to[256];
+};
+
+constexpr Table maketable()
+{
+    Table t{};
+    for (int b = 0; b < 256; b++) {
+        // The control range keeps only its low five bits, so 0x20-0x3F fold onto 0x00-0x1F.
+        t.to[b] = static_cast<unsigned char>(b < 0x40 ? b & 0x1F : high[b - 0x40]);
+    }
+    return t;
+}
+
+constexpr Table table = maketable();
+
 }
 
 void etoa(unsigned char* bytes, size_t count)
 {
-    for (size_t i = 0; i < count; i++) {
-        unsigned char b = bytes[i];
-        // The control range keeps only its low five bits, so 0x20-0x3F fold onto 0x00-0x1F.
-        bytes[i] = b < 0x40 ? b & 0x1F : static_cast<unsigned char>(high[b - 0x40]);
-    }
+    for (size_t i = 0; i < count; i++)
+        bytes[i] = table.to[bytes[i]];
 }
 
 unsigned getbe16(const unsigned char* p)

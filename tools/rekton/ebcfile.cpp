@@ -4,6 +4,7 @@
 #include "rekton/recwriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -26,31 +27,31 @@ EbcState st;
 
 }
 
-int readhdr(FILE* in)
+int readhdr(InBuf& in)
 {
     st.buf = static_cast<unsigned char*>(std::calloc(longsize + 2, 1));
     if (!st.buf) {
         std::perror("Cannot allocate EBCDIC-to-ASCII convert buffer");
         std::exit(1);
     }
-    size_t got = std::fread(st.buf, 1, hdrsize, in);
+    size_t got = in.read(st.buf, hdrsize);
     etoa(st.buf, std::min<size_t>(got, 60));
     if (got > 77)
         etoa(st.buf + 77, got - 77);
     if (st.buf[80] == 'M') {
         st.reclen = longsize;
-        size_t more = std::fread(st.buf + hdrsize, 1, longsize - hdrsize, in);
+        size_t more = in.read(st.buf + hdrsize, longsize - hdrsize);
         etoa(st.buf + hdrsize, more);
     }
     return static_cast<int>(getbe16(st.buf + 73));
 }
 
-int getrec(FILE* in, char* form, int lines, int& index)
+int getrec(InBuf& in, char* form, int lines, int& index)
 {
     if (!st.pending) {
-        size_t got = std::fread(st.buf, 1, st.reclen, in);
+        size_t got = in.read(st.buf, st.reclen);
         if (got == 0)
-            return std::ferror(in) ? -1 : 0;
+            return in.error() ? -1 : 0;
         // Without its page and line numbers a record has nothing to place.
         if (got < textstart)
             return 0;

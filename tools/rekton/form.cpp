@@ -1,14 +1,17 @@
 #include "rekton/form.h"
 
+#include "rekton/bytescan.h"
 #include "rekton/ccline.h"
 #include "rekton/ebcfile.h"
 #include "rekton/recwriter.h"
 #include "rekton/rptline.h"
 #include "rekton/textutil.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -17,10 +20,9 @@ const int linesize = 512;
 
 struct FormState {
     RunSettings rs;
-    FILE* in = nullptr;
-    int out = -1;
-    long insize = 0;       // 0 when unknown: no percentage can be worked out
-    char* form = nullptr;  // formlines lines of formwidth bytes
+    InBuf* in = nullptr;
+    OutBuf* out = nullptr;
+    std::unique_ptr<char[]> form;  // formlines lines of formwidth bytes
     char line[linesize];
     int pos = 0;           // read position in line
     bool ffpending = false;
@@ -29,42 +31,53 @@ struct FormState {
 
 FormState st;
 
-long inputsize(FILE* in)
+long long percentread()
 {
-    struct stat sb;
-    if (fstat(fileno(in), &sb) != 0 || !S_ISREG(sb.st_mode))
-        return 0;
-    return static_cast<long>(sb.st_size);
-}
-
-long percentread()
-{
-    long at = std::ftell(st.in);
-    if (st.insize <= 0 || at < 0)
-        return 0;
-    return at * 100 / st.insize;
+    long long size = st.in->size();
+    return size > 0 ? st.in->consumed() * 100 / size : 0;
 }
 
 bool readline(int index)
 {
     if (st.rs.option == '8')
-        return getrptline(st.in, st.line, index) != 0;
-    return getccline(st.line, linesize, st.in, index) != nullptr;
+        return getrptline(*st.in, st.line, index) != 0;
+    return getccline(st.line, linesize, *st.in, index) != nullptr;
 }
 
-// Copies the printable characters of text into a form line, tabs to the next multiple of 8.
-void copyline(char* dest, const char* text)
+// Option H: blanks move the column without writing, so that an overprint
+// line leaves the text below its blanks.
+void overprintline(char* dest, const char* text)
 {
-    bool overprint = st.rs.option == 'H';
     int col = 0;
     for (const char* p = text; *p && col < formwidth; p++) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\t') {
             col = (col / 8 + 1) * 8;
         } else if (c >= 0x20 && c <= 0x7E) {
-            if (!(overprint && c == ' '))
+            if (c != ' ')
                 dest[col] = static_cast<char>(c);
             col++;
+        }
+    }
+}
+
+// Copies the printable characters of text into a form line, tabs to the next multiple of 8.
+void copyline(char* dest, const char* text)
+{
+    if (st.rs.option == 'H')
+        return overprintline(dest, text);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + std::strlen(text);
+    size_t col = 0;
+    while (p < end && col < formwidth) {
+        size_t n = run_printable(p, std::min<size_t>(static_cast<size_t>(end - p), formwidth - col));
+        std::memcpy(dest + col, p, n);
+        col += n;
+        p += n;
+        if (p < end && col < formwidth) {
+            if (*p == '\t')
+                col = (col / 8 + 1) * 8;
+            p++;
         }
     }
 }
@@ -76,7 +89,7 @@ int getformline(int& n)
     if (st.ended)
         return 0;
     if (st.rs.option == 'E') {
-        int r = getrec(st.in, st.form, st.rs.lines, n);
+        int r = getrec(*st.in, st.form.get(), st.rs.lines, n);
         // A read error ends the input like its end: asking again would fail again.
         if (r <= 0)
             st.ended = true;
@@ -117,15 +130,17 @@ int getformline(int& n)
                 continue;
         }
         if (target < formlines)
-            copyline(st.form + target * formwidth, at);
+            copyline(st.form.get() + target * formwidth, at);
         return overprint ? -1 : 1;
     }
 }
 
-// Reads the lines of one form; answers false when the form has no line.
+// Reads the lines of one form; answers false when nothing was stored in it.
+// Overprint lines at the start of a form hold text while the count stays 0.
 bool readform()
 {
     int n = 0;
+    bool stored = false;
     while (n < st.rs.lines) {
         if (st.rs.option == '2' && n == 1) {
             // The spool's second form line is written over five more times.
@@ -138,21 +153,21 @@ bool readform()
         int r = getformline(n);
         if (r == 0)
             break;
+        stored = true;
         if (r == 1)
             n++;
     }
-    return n != 0;
+    return stored;
 }
 
 }
 
-bool form_start(const RunSettings& rs, FILE* in, int outfd)
+bool form_start(const RunSettings& rs, InBuf& in, OutBuf& out)
 {
     st.rs = rs;
-    st.in = in;
-    st.out = outfd;
-    st.insize = inputsize(in);
-    st.form = static_cast<char*>(std::calloc(formlines, formwidth));
+    st.in = &in;
+    st.out = &out;
+    st.form.reset(new (std::nothrow) char[formlines * formwidth]);
     ccline_start(rs.option, rs.ffdrop);
     rptline_start();
     return st.form != nullptr;
@@ -165,14 +180,18 @@ void form_setlines(int lines)
 
 int putform(long formindex)
 {
-    std::printf("Importing: %3ld%%\r", percentread());
+    std::printf("Importing: %3lld%%\r", percentread());
     std::fflush(stdout);
-    std::memset(st.form, ' ', static_cast<size_t>(formlines) * formwidth);
-    if (!readform())
+    std::memset(st.form.get(), ' ', static_cast<size_t>(formlines) * formwidth);
+    // A form cut short by a read error is not a whole form.
+    if (!readform() || (st.ended && st.in->error()))
         return 0;
     if (!st.rs.allforms && formindex < st.rs.first)
         return 2;
-    if (!writerecord(st.out, st.form + st.rs.top * formwidth, st.rs.reclines)) {
+    writerecord(*st.out, st.form.get() + st.rs.top * formwidth, st.rs.reclines);
+    // Once the input has ended, each record goes out at once, so that a
+    // failed write is told at the form that met it.
+    if (!st.out->endrecord(st.ended)) {
         std::perror("write");
         std::fputs("Possibly out of disk space\n", stderr);
         return -1;

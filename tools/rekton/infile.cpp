@@ -1,6 +1,7 @@
 #include "rekton/infile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -31,16 +32,16 @@ bool readanswer(char* buf, int size)
     return true;
 }
 
-FILE* ask_input(const char* mode)
+bool ask_input(InBuf& in)
 {
     char answer[answermax + 1];
     for (;;) {
         std::fputs("Enter the name of the file to convert: ", stdout);
         std::fflush(stdout);
         if (!readanswer(answer, sizeof answer))
-            return nullptr;
-        if (FILE* f = std::fopen(answer, mode))
-            return f;
+            return false;
+        if (in.open(answer))
+            return true;
         if (errno == ENOENT)
             std::fputs("No such file.\n", stderr);
         else
@@ -51,13 +52,12 @@ FILE* ask_input(const char* mode)
 
 }
 
-FILE* open_input(const char* name, bool binary)
+bool open_input(const char* name, InBuf& in)
 {
-    const char* mode = binary ? "rb" : "r";
     if (std::strcmp(name, "-") == 0)
-        return ask_input(mode);
-    FILE* f = std::fopen(name, mode);
-    if (!f)
-        openerror(name);
-    return f;
+        return ask_input(in);
+    if (in.open(name))
+        return true;
+    openerror(name);
+    return false;
 }

@@ -26,7 +26,7 @@ Start linebreak(LineWork& w, int ctl, int more)
 }
 
 // Reads one more byte after a prefix: a line feed ends the line, any other byte is kept.
-Start nextbyte(FILE* in, LineWork& w, Start then)
+Start nextbyte(InBuf& in, LineWork& w, Start then)
 {
     int c = readch(in);
     if (c < 0 || c == '\n')
@@ -36,7 +36,7 @@ Start nextbyte(FILE* in, LineWork& w, Start then)
 }
 
 // Reads the rest of a prefix; false when the line or the input ends inside it.
-bool readprefix(FILE* in, unsigned char* p, int count)
+bool readprefix(InBuf& in, unsigned char* p, int count)
 {
     for (int i = 0; i < count; i++) {
         int c = readch(in);
@@ -47,7 +47,7 @@ bool readprefix(FILE* in, unsigned char* p, int count)
     return true;
 }
 
-Start dropline(FILE* in)
+Start dropline(InBuf& in)
 {
     int c;
     while ((c = readch(in)) >= 0 && c != '\n') {
@@ -75,7 +75,7 @@ Start asa(int c, LineWork& w)
     return Start::goes_on;
 }
 
-Start controlbyte(FILE* in, int c, LineWork& w)
+Start controlbyte(InBuf& in, int c, LineWork& w)
 {
     if (c == 0xF1)
         return linebreak(w, c, 0);
@@ -111,7 +111,7 @@ Start nextlinecode(int c, LineWork& w)
 }
 
 // Options 3, Q, R, S: a blank and a spacing digit, or the form line number.
-Start linenumber(FILE* in, int c, LineWork& w)
+Start linenumber(InBuf& in, int c, LineWork& w)
 {
     if (c == ' ') {
         unsigned char p[3];
@@ -145,7 +145,7 @@ Start linenumber(FILE* in, int c, LineWork& w)
 }
 
 // The line lands p lines further down: deliver this one and push the rest below blank lines.
-Start pushdown(FILE* in, int p, LineWork& w)
+Start pushdown(InBuf& in, int p, LineWork& w)
 {
     if (p > 0) {
         w.blanks = p;
@@ -167,7 +167,7 @@ int page_index(LineWork& w, int page, int* lastpage)
 }
 
 // Option W: page number in columns 1-3, line number in columns 4-5.
-Start pageline(FILE* in, int c, LineWork& w)
+Start pageline(InBuf& in, int c, LineWork& w)
 {
     if (c == 'H')
         return dropline(in);
@@ -180,7 +180,7 @@ Start pageline(FILE* in, int c, LineWork& w)
 }
 
 // Option X: line number in columns 7-8, page number in columns 9-10.
-Start linepage(FILE* in, LineWork& w)
+Start linepage(InBuf& in, LineWork& w)
 {
     unsigned char p[9];
     if (!readprefix(in, p, 9))
@@ -204,7 +204,7 @@ void linestart_setup(char option)
     st.option = option;
 }
 
-Start linestart(FILE* in, int c, LineWork& w)
+Start linestart(InBuf& in, int c, LineWork& w)
 {
     switch (st.option) {
     case 'F':

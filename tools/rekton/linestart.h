@@ -1,6 +1,6 @@
 // What each convention makes of the first byte of an input line.
 #pragma once
-#include <cstdio>
+#include "rekton/inbuf.h"
 
 // The line that getccline is building, and what the rule asks of the lines after it.
 struct LineWork {
@@ -19,4 +19,4 @@ void linework_store(LineWork& w, int c);
 
 void linestart_setup(char option);
 // Applies the convention's rule to c, the first byte of a line; may read on through readch.
-Start linestart(FILE* in, int c, LineWork& w);
+Start linestart(InBuf& in, int c, LineWork& w);

@@ -3,21 +3,17 @@
 #include "rekton/ebcfile.h"
 #include "rekton/form.h"
 #include "rekton/infile.h"
+#include "rekton/outbuf.h"
 #include "rekton/outfile.h"
 #include "rekton/readch.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
 
-bool binaryinput(char option)
-{
-    return option && std::strchr("EIQRS", option);
-}
-
-void dropskiplines(FILE* in, long count)
+void dropskiplines(InBuf& in, long count)
 {
     for (long seen = 0; seen < count;) {
         int c = readch(in);
@@ -37,6 +33,12 @@ void waitenter()
     }
 }
 
+// The end text, with the records that reached the file.
+void endtext(long written)
+{
+    std::printf("\rImported %ld records.\n", written);
+}
+
 }
 
 int main(int argc, char** argv)
@@ -44,12 +46,13 @@ int main(int argc, char** argv)
     RunSettings rs;
     if (int rc = parse_cmdline(argc, argv, rs))
         return rc;
-    FILE* in = open_input(rs.filename, binaryinput(rs.option));
-    if (!in)
+    InBuf in;
+    if (!open_input(rs.filename, in))
         return 1;
-    int out = create_output(rs.reclines);
-    if (out < 0)
+    int fd = create_output(rs.reclines);
+    if (fd < 0)
         return 2;
+    OutBuf out(fd);
     if (!form_start(rs, in, out)) {
         std::perror("calloc");
         return 3;
@@ -60,19 +63,27 @@ int main(int argc, char** argv)
         form_setlines(readhdr(in));
 
     long forms = 0;
-    long written = 0;
     int r = 1;
     while (rs.allforms || forms <= rs.last) {
         r = putform(forms);
         if (r <= 0)
             break;
-        if (r == 1)
-            written++;
         forms++;
     }
-    std::printf("\rImported %ld records.\n", written);
-    std::fclose(in);
-    close(out);
+    if (r >= 0 && !out.flush()) {
+        std::perror("write");
+        std::fputs("Possibly out of disk space\n", stderr);
+        r = -1;
+    }
+    close(fd);
+    if (int err = in.error()) {
+        std::fflush(stdout);
+        errno = err;
+        std::perror(in.name().c_str());
+        endtext(out.written());
+        return 1;
+    }
+    endtext(out.written());
     if (r < 0) {
         waitenter();
         return 4;

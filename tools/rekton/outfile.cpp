@@ -42,7 +42,7 @@ int create_output(int reclines)
     if (reclines != 66) {
         char head[32];
         int n = std::snprintf(head, sizeof head, "### %d\n", reclines);
-        if (!writeall(fd, head, static_cast<size_t>(n))) {
+        if (writeall(fd, head, static_cast<size_t>(n)) < static_cast<size_t>(n)) {
             std::perror("write");
             std::fputs("Possibly out of disk space\n", stderr);
             close(fd);

@@ -3,17 +3,17 @@
 #include <cerrno>
 #include <unistd.h>
 
-bool writeall(int fd, const void* data, size_t n)
+size_t writeall(int fd, const void* data, size_t n)
 {
     const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        ssize_t done = write(fd, p, n);
-        if (done < 0 && errno == EINTR)
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = write(fd, p + done, n - done);
+        if (got < 0 && errno == EINTR)
             continue;
-        if (done <= 0)
-            return false;
-        p += done;
-        n -= static_cast<size_t>(done);
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
     }
-    return true;
+    return done;
 }

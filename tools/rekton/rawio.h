@@ -2,5 +2,5 @@
 #pragma once
 #include <cstddef>
 
-// Writes all n bytes to fd; false when the system takes fewer.
-bool writeall(int fd, const void* data, size_t n);
+// Writes the n bytes to fd; answers how many the system took, n unless a write fell short.
+size_t writeall(int fd, const void* data, size_t n);

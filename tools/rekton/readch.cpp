@@ -12,6 +12,11 @@ struct ReadState {
 
 ReadState st;
 
+bool records(char option)
+{
+    return option == 'Q' || option == 'R' || option == 'S';
+}
+
 }
 
 void readch_start(char option)
@@ -28,26 +33,38 @@ void readch_start(char option)
         records_start(150);
 }
 
-int readch(FILE* in)
+int readch(InBuf& in)
 {
     if (st.back >= 0) {
         int c = st.back;
         st.back = -1;
         return c;
     }
-    switch (st.option) {
-    case '2':
+    if (st.option == '2')
         return spool_readch(in);
-    case 'Q':
-    case 'R':
-    case 'S':
+    if (records(st.option))
         return record_readch(in);
-    default:
-        return getc(in);
-    }
+    return in.get();
 }
 
 void unreadch(int c)
 {
     st.back = c;
+}
+
+std::span<const unsigned char> readch_run(InBuf& in)
+{
+    if (st.back >= 0 || st.option == '2')
+        return {};
+    if (records(st.option))
+        return record_run();
+    return in.run();
+}
+
+void readch_skip(InBuf& in, size_t n)
+{
+    if (records(st.option))
+        record_skip(n);
+    else
+        in.skip(n);
 }

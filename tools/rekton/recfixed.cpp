@@ -1,7 +1,6 @@
-#include "rekton/rawio.h"
 #include "rekton/recwriter.h"
 
-bool writerecord(int fd, const char* lines, int count)
+void writerecord(OutBuf& out, const char* lines, int count)
 {
-    return writeall(fd, lines, static_cast<size_t>(count) * formwidth);
+    out.add(lines, static_cast<size_t>(count) * formwidth);
 }

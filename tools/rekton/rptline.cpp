@@ -1,10 +1,12 @@
 #include "rekton/rptline.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-const int bufsize = 512;
+const size_t bufsize = 512;
 const int prefix = 8;
 
 struct RptState {
@@ -19,15 +21,38 @@ struct RptState {
 
 RptState st;
 
-// Reads a raw line without its line end; the rest of a longer line is dropped.
-bool readraw(FILE* in)
+// Reads up to bufsize - 1 bytes, through the first line feed; false when
+// nothing is left.
+bool readupto(InBuf& in)
 {
-    if (!std::fgets(st.raw, bufsize, in))
+    size_t n = 0;
+    while (n < bufsize - 1) {
+        std::span<const unsigned char> r = in.run();
+        if (r.empty())
+            break;
+        size_t take = std::min(r.size(), bufsize - 1 - n);
+        const void* nl = std::memchr(r.data(), '\n', take);
+        if (nl)
+            take = static_cast<size_t>(static_cast<const unsigned char*>(nl) - r.data()) + 1;
+        std::memcpy(st.raw + n, r.data(), take);
+        in.skip(take);
+        n += take;
+        if (nl)
+            break;
+    }
+    st.raw[n] = '\0';
+    return n > 0;
+}
+
+// Reads a raw line without its line end; the rest of a longer line is dropped.
+bool readraw(InBuf& in)
+{
+    if (!readupto(in))
         return false;
     size_t len = std::strlen(st.raw);
     if (len == bufsize - 1 && st.raw[len - 1] != '\n') {
         int c;
-        while ((c = getc(in)) != EOF && c != '\n') {
+        while ((c = in.get()) >= 0 && c != '\n') {
         }
     }
     while (len > 0 && (st.raw[len - 1] == '\n' || st.raw[len - 1] == '\r'))
@@ -51,7 +76,7 @@ void rptline_start()
     st = RptState{};
 }
 
-int getrptline(FILE* in, char* buf, int index)
+int getrptline(InBuf& in, char* buf, int index)
 {
     if (st.pending > 0) {
         st.pending--;

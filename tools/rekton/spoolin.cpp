@@ -14,24 +14,24 @@ struct SpoolState {
 SpoolState st;
 
 // Reads up to the end of the current line.
-bool dropline(FILE* in)
+bool dropline(InBuf& in)
 {
     int c;
-    while ((c = getc(in)) != EOF && c != '\n') {
+    while ((c = in.get()) >= 0 && c != '\n') {
     }
-    return c != EOF;
+    return c >= 0;
 }
 
 // Reads the mark of a line; false when the line ends or lacks it (then its
 // line end has been read, unless the input ended).
-bool readmark(FILE* in, bool& ended)
+bool readmark(InBuf& in, bool& ended)
 {
     char mark[5];
     int n = 0;
     int c = 0;
-    while (n < 5 && (c = getc(in)) != EOF && c != '\n')
+    while (n < 5 && (c = in.get()) >= 0 && c != '\n')
         mark[n++] = static_cast<char>(c);
-    ended = c == EOF;
+    ended = c < 0;
     if (n == 5 && std::memcmp(mark, "206 @", 5) == 0)
         return true;
     if (!ended && c != '\n')
@@ -40,7 +40,7 @@ bool readmark(FILE* in, bool& ended)
 }
 
 // Skips unmarked lines, then queues the spacing of the marked one. False at the end of input.
-bool nextmarked(FILE* in)
+bool nextmarked(InBuf& in)
 {
     st.queued.clear();
     st.qpos = 0;
@@ -49,8 +49,8 @@ bool nextmarked(FILE* in)
         if (ended)
             return false;
     }
-    int code = getc(in);
-    if (code == EOF)
+    int code = in.get();
+    if (code < 0)
         return false;
     if (code == '\n') {
         st.queued = "\n";
@@ -65,8 +65,8 @@ bool nextmarked(FILE* in)
     else if (e >= 15)
         st.queued.assign(static_cast<size_t>(e - 13), '\n');
     for (int i = 0; i < 4; i++) {
-        int c = getc(in);
-        if (c == EOF)
+        int c = in.get();
+        if (c < 0)
             break;
         if (c == '\n') {
             st.queued += '\n';
@@ -84,7 +84,7 @@ void spool_start()
     st = SpoolState{};
 }
 
-int spool_readch(FILE* in)
+int spool_readch(InBuf& in)
 {
     if (st.qpos < st.queued.size())
         return static_cast<unsigned char>(st.queued[st.qpos++]);
@@ -95,7 +95,7 @@ int spool_readch(FILE* in)
         if (st.qpos < st.queued.size())
             return static_cast<unsigned char>(st.queued[st.qpos++]);
     }
-    int c = getc(in);
+    int c = in.get();
     if (c == '\n')
         st.atlinestart = true;
     return c;
