@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
+#include <tuple>
 #include <sstream>
 
 namespace {
@@ -112,14 +114,56 @@ TEST(Rptconv, Failures)
         {{"in.txt", "in.txt"}, 2, "in.txt: Output file is the input file\n"},
         {{"in.txt", "./in.txt"}, 2, "./in.txt: Output file is the input file\n"},
         {{"in.txt", "/dev/full"}, 3, "/dev/full: No space left on device\n"},
+        // A directory opens but cannot be read.
+        {{"dir", "out.txt"}, 1, "dir: Is a directory\n"},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.args[1]);
         TempDir d;
         d.write("in.txt", golden("page10.in"));
+        ASSERT_EQ(mkdir(d.file("dir").c_str(), 0700), 0);
         RunResult r = rptconv(d, c.args);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(d.read("in.txt"), golden("page10.in"));
+        EXPECT_FALSE(c.code == 1 && d.exists("out.txt"));
     }
+}
+
+TEST(Rptconv, FailuresOfFilesNamedAtThePrompts)
+{
+    const std::string askin = "Enter the name of the file to convert: ";
+    const std::vector<std::tuple<std::string, int, std::string, std::string>> cases = {
+        // The failed write names the file that was asked for.
+        {"in.txt\n/dev/full\n", 3, askin + "Enter the name of the output file: ",
+            "/dev/full: No space left on device\n"},
+        {"dir\nin.txt\nout.txt\n", 0, askin + askin, "dir: Is a directory\n"},
+    };
+    for (const auto& [input, code, outstart, err] : cases) {
+        SCOPED_TRACE(input);
+        TempDir d;
+        d.write("in.txt", golden("page10.in"));
+        ASSERT_EQ(mkdir(d.file("dir").c_str(), 0700), 0);
+        RunResult r = rptconv(d, {}, input);
+        EXPECT_EQ(r.code, code);
+        EXPECT_EQ(r.out.substr(0, outstart.size()), outstart);
+        EXPECT_EQ(r.err, err);
+    }
+}
+
+TEST(Rptconv, ReadErrorInMidFileIsNotTheEnd)
+{
+    // Pages of two lines of 500 bytes; the reads fail inside the 301st page, past the first block.
+    const std::string page = "123x5678" + std::string(491, 'a') + "\n" + "123 5678" + std::string(491, 'b') + "\n";
+    TempDir d;
+    d.write("in.txt", repeat(page, 600));
+    RunResult r = runprog({RPTCONV, {"in.txt", "out.txt"}, readfail_env(300 * page.size() + 700), "", d.path()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "in.txt: Input/output error\n");
+    EXPECT_EQ(r.out.find("Converting: 100%"), std::string::npos);
+    std::string written = d.read("out.txt");
+    std::string expected = repeat(std::string(491, 'a') + "\n" + std::string(491, 'b') + "\n" + std::string(65, '\n'), 300)
+        + std::string(491, 'a') + "\n";
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
 }

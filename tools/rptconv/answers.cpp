@@ -21,12 +21,11 @@ bool readanswer(std::string& answer)
 }
 
 // Writing the output over the input would empty it before it is read.
-bool samefile(const char* name, FILE* other)
+bool samefile(const char* name, const LineIn& in)
 {
     struct stat a;
     struct stat b;
-    return stat(name, &a) == 0 && fstat(fileno(other), &b) == 0
-        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return stat(name, &a) == 0 && fstat(in.fd(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void prompt(const char* text)
@@ -37,28 +36,52 @@ void prompt(const char* text)
 
 }
 
-FILE* open_named(const char* name, const char* mode, FILE* notsame)
+bool open_input(const char* name, LineIn& in)
 {
-    if (notsame && samefile(name, notsame)) {
-        std::fprintf(stderr, "%s: Output file is the input file\n", name);
-        return nullptr;
-    }
-    FILE* f = std::fopen(name, mode);
-    if (!f)
-        std::perror(name);
-    return f;
+    if (in.open(name))
+        return true;
+    std::perror(name);
+    return false;
 }
 
-FILE* ask_file(const char* text, const char* mode, FILE* notsame)
+bool ask_input(LineIn& in)
 {
     std::string answer;
     for (;;) {
-        prompt(text);
+        prompt("Enter the name of the file to convert: ");
         if (!readanswer(answer))
+            return false;
+        if (!answer.empty() && open_input(answer.c_str(), in))
+            return true;
+    }
+}
+
+FILE* open_output(const char* name, const LineIn& in)
+{
+    if (samefile(name, in)) {
+        std::fprintf(stderr, "%s: Output file is the input file\n", name);
+        return nullptr;
+    }
+    FILE* f = std::fopen(name, "w");
+    if (!f) {
+        std::perror(name);
+        return nullptr;
+    }
+    // Pages go out in large blocks; the one output stream of the run keeps this buffer.
+    static char block[256 * 1024];
+    std::setvbuf(f, block, _IOFBF, sizeof block);
+    return f;
+}
+
+FILE* ask_output(const LineIn& in, std::string& name)
+{
+    for (;;) {
+        prompt("Enter the name of the output file: ");
+        if (!readanswer(name))
             return nullptr;
-        if (answer.empty())
+        if (name.empty())
             continue;
-        if (FILE* f = open_named(answer.c_str(), mode, notsame))
+        if (FILE* f = open_output(name.c_str(), in))
             return f;
     }
 }

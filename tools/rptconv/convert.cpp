@@ -1,8 +1,6 @@
 #include "rptconv/convert.h"
 
-#include <cstdlib>
-#include <string>
-#include <sys/stat.h>
+#include <string_view>
 
 namespace {
 
@@ -11,7 +9,6 @@ const int pagelines = 67;   // lines of a page without a "TL" line
 
 struct ConvertState {
     ConvertRun run;
-    long insize = 0;   // 0 when unknown
     long record = 0;   // index of the page being read
     int count = 0;     // lines of the output page so far
     int ystate = 0;    // 0 none, 1 counting Y rows, 2 counting the rows after them
@@ -21,28 +18,20 @@ struct ConvertState {
 
 ConvertState st;
 
-long inputsize(FILE* in)
-{
-    struct stat sb;
-    if (fstat(fileno(in), &sb) != 0 || !S_ISREG(sb.st_mode))
-        return 0;
-    return static_cast<long>(sb.st_size);
-}
-
 void showpct(long record, bool final)
 {
-    long pct = 100;
+    long long pct = 100;
     if (!final) {
-        long at = std::ftell(st.run.in);
-        pct = st.insize > 0 && at >= 0 ? at * 100 / st.insize : 0;
+        long long size = st.run.in->size();
+        pct = size > 0 ? st.run.in->consumed() * 100 / size : 0;
     }
-    std::printf("%sing: %3ld%%  %ld record%s.\r", record >= st.run.first ? "Convert" : "Skip", pct, record,
+    std::printf("%sing: %3lld%%  %ld record%s.\r", record >= st.run.first ? "Convert" : "Skip", pct, record,
         record == 1 ? "" : "s");
     std::fflush(stdout);
 }
 
 // Every line of a page counts; only pages from the first one on are written.
-void putline(const std::string& text)
+void putline(std::string_view text)
 {
     if (st.record >= st.run.first) {
         std::fwrite(text.data(), 1, text.size(), st.run.out);
@@ -58,7 +47,7 @@ void blanklines(int n)
 }
 
 // Y rows from line 35 on, and the rows after them, take at least two lines each.
-void yrows(const std::string& text)
+void yrows(std::string_view text)
 {
     if (st.count == 34) {
         st.ystate = 1;
@@ -85,13 +74,13 @@ void yrows(const std::string& text)
     }
 }
 
-void convertline(const std::string& line)
+void convertline(std::string_view line)
 {
     if (st.count == 0)
         showpct(st.record, false);
-    std::string text = line.size() > prefix ? line.substr(prefix) : "";
+    std::string_view text = line.size() > prefix ? line.substr(prefix) : "";
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
+        text.remove_suffix(1);
     // A "TL" line belongs on line 33; from there the count runs one ahead.
     if (text.size() >= 90 && text[88] == 'T' && text[89] == 'L') {
         while (st.count < 32)
@@ -116,20 +105,15 @@ bool convert(const ConvertRun& run)
 {
     st = ConvertState{};
     st.run = run;
-    st.insize = inputsize(run.in);
-    char* buf = nullptr;
-    size_t cap = 0;
-    ssize_t len;
-    while ((run.last < 0 || st.record <= run.last) && (len = getline(&buf, &cap, run.in)) >= 0) {
-        std::string line(buf, static_cast<size_t>(len));
+    std::string_view line;
+    while ((run.last < 0 || st.record <= run.last) && run.in->getline(line)) {
         if (!line.empty() && line.back() == '\n')
-            line.pop_back();
+            line.remove_suffix(1);
         convertline(line);
         if (std::ferror(run.out))
             break;
     }
-    std::free(buf);
-    if (std::ferror(run.out))
+    if (std::ferror(run.out) || run.in->error())
         return false;
     showpct(st.record, true);
     return std::fflush(run.out) == 0;

@@ -2,9 +2,11 @@
 #include "rptconv/answers.h"
 #include "rptconv/convert.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -17,16 +19,15 @@ bool asked(int argc, char** argv, int i)
 
 int main(int argc, char** argv)
 {
-    FILE* in = asked(argc, argv, 1) ? ask_file("Enter the name of the file to convert: ", "r", nullptr)
-                                    : open_named(argv[1], "r", nullptr);
-    if (!in)
+    LineIn in;
+    if (!(asked(argc, argv, 1) ? ask_input(in) : open_input(argv[1], in)))
         return 1;
-    const char* outname = asked(argc, argv, 2) ? nullptr : argv[2];
-    FILE* out = outname ? open_named(outname, "w", in) : ask_file("Enter the name of the output file: ", "w", in);
+    std::string outname = asked(argc, argv, 2) ? "" : argv[2];
+    FILE* out = outname.empty() ? ask_output(in, outname) : open_output(outname.c_str(), in);
     if (!out)
         return 2;
 
-    ConvertRun run = {in, out, 0, -1};
+    ConvertRun run = {&in, out, 0, -1};
     if (argc > 3) {
         bool ask = std::strcmp(argv[3], "-") == 0;
         long n = ask ? ask_first() : std::strtol(argv[3], nullptr, 10);
@@ -45,10 +46,20 @@ int main(int argc, char** argv)
     if (run.last < run.first)
         run.last = -1;
 
-    if (!convert(run) || std::fclose(out) != 0) {
-        std::perror(outname ? outname : "write");
+    bool done = convert(run);
+    if (int err = in.error()) {
+        std::fflush(stdout);
+        errno = err;
+        std::perror(in.name().c_str());
+        std::fclose(out);
+        return 1;
+    }
+    if (!done || std::fclose(out) != 0) {
+        int err = errno;
+        std::fflush(stdout);
+        errno = err;
+        std::perror(outname.c_str());
         return 3;
     }
-    std::fclose(in);
     return 0;
 }
