@@ -15,7 +15,6 @@ int client_init();
 int client_shutdown(int code);
 int client_active();
 int client_feature(int bit);
-void client_popup(int row, int col, int width, int height);
 // POPUP_INIT (open 1) or POPUP_END (open 0) of a window's saved block.
 struct scrblock;
 int client_popup(const scrblock* block, int flags, int open);

@@ -8,6 +8,7 @@
 #include "client/screenmsg.h"
 #include "dialogs/remote.h"
 #include "dialogs/sellist.h"
+#include "dialogs/window.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
 
@@ -69,7 +70,12 @@ void take_selection(int width, remoteselection& answer)
 class ClientDialogs final : public RemoteDialogs {
 public:
     void popup(const scrblock* block, int flags, bool open) override { client_popup(block, flags, open ? 1 : 0); }
-    void popup_rect(int row, int col, int width, int height) override { client_popup(row, col, width, height); }
+    void popup_rect(int row, int col, int width, int height, bool open) override
+    {
+        scrblock block = {row, col, width, height, {}, {}};
+        client_popup(&block, 0, open ? 1 : 0);
+    }
+    bool owns_stdout() override { return client_on_stdout(); }
 
     void menu_init(const remotemenu& m) override
     {
@@ -136,9 +142,12 @@ public:
 
     int field_answer(remotefield& field) override
     {
-        long have = static_cast<long>(client_records.count) * client_records.length;
-        if (client_records.data)
-            std::memcpy(field.text, client_records.data, imin(field.length, static_cast<int>(have)));
+        // A shorter text is the whole new value: the rest of the field is blank.
+        long have = client_records.data ? static_cast<long>(client_records.count) * client_records.length : 0;
+        int n = static_cast<int>(have < field.length ? have : field.length);
+        if (n > 0)
+            std::memcpy(field.text, client_records.data, static_cast<size_t>(n));
+        std::memset(field.text + n, ' ', static_cast<size_t>(field.length - n));
         return client_payload_word(1);
     }
 

@@ -159,7 +159,7 @@ void dispatch()
 {
     switch (rx.type()) {
     case CM_SHUTDOWN:
-        endprog(client_payload_word(0));
+        endprog(client_exit_code(client_payload_word(0)));
     case CM_KEY_INPUT:
         on_key_input();
         break;
@@ -229,6 +229,10 @@ long read_part(long waiting)
 
 } // namespace
 
+// An exit status holds 8 bits: a larger code would end dalvo with its low
+// byte, 256 as success. It ends with 255 instead, which no smaller code means.
+int client_exit_code(int code) { return code >= 0 && code <= 255 ? code : 255; }
+
 void client_install()
 {
     TermHooks& h = termhooks();
@@ -275,6 +279,7 @@ int client_setup(int marker, int readfd, int writefd)
 int client_active() { return client_screen_attached(); }
 int client_feature(int mask) { return client_active() && (lk.features & mask) != 0; }
 int client_type() { return lk.type; }
+bool client_on_stdout() { return client_active() && lk.writefd == STDOUT_FILENO; }
 int client_last_error() { return lk.lasterror; }
 
 void client_set_active_for_test(int active)

@@ -23,6 +23,8 @@ int client_setup(int marker, int readfd, int writefd);
 int client_active();
 int client_feature(int mask);
 int client_type();
+// The link writes to the standard output handle.
+bool client_on_stdout();
 
 // The shared send buffer, at least n bytes, all zero.
 unsigned char* client_msgbuf(int n);
@@ -38,6 +40,8 @@ int client_send_words(int type, const int* words, int count);
 int ReceiveMessages(int block);
 long HowMuchWaitingToRead();
 int client_popkey();
+// The exit status for a SHUTDOWN code from the client.
+int client_exit_code(int code);
 void client_resync();
 int client_rawprompt(const char* text);
 void screen_live();

@@ -30,7 +30,6 @@ struct ScreenMsg {
     int clears[SCR_ROWS] = {};
     int clearflags = 0;
     long lastwait = 0;
-    int errpopup = 0; // the error report's screen is announced
     int fullrepaint = 0; // the next update sends every cell
     // The planes as last sent; blank until an update sends them.
     std::vector<unsigned char> sentchars, sentattrs;
@@ -91,6 +90,7 @@ public:
     void button_define(const msgbtn* button) override { client_button_define(button); }
     void queue_button_op(int id, int op, int row, int col) override { client_queue_button_op(id, op, row, col); }
     void cursor_off(int row, int col) override { client_cursor(row, col, 0); }
+    void bell() override { client_misc_cmd(2, 0, 0, 0, 0, 0); }
 };
 
 ClientOutput output;
@@ -264,14 +264,6 @@ int client_popup(const scrblock* block, int flags, int open)
         client_trace("POPUP_END: null\n");
     const int words[4] = {r, c, h, w};
     return client_send_words(CM_POPUP_END, words, 4);
-}
-
-// The error report opens and closes its whole-screen popup with the same call.
-void client_popup(int row, int col, int width, int height)
-{
-    scrblock block = {row, col, width, height, {}, {}};
-    sm.errpopup = !sm.errpopup;
-    client_popup(&block, 0, sm.errpopup);
 }
 
 int client_misc_cmd(int cmd, int a, int b, int c, int d, int e)

@@ -26,6 +26,26 @@
 
 namespace {
 
+// The whole-screen popup of one report, announced to the client.
+class PopupGuard {
+public:
+    explicit PopupGuard(RemoteDialogs* remote) : remote_(remote)
+    {
+        if (remote_)
+            remote_->popup_rect(0, 0, SCR_COLS, SCR_ROWS, true);
+    }
+    ~PopupGuard()
+    {
+        if (remote_)
+            remote_->popup_rect(0, 0, SCR_COLS, SCR_ROWS, false);
+    }
+    PopupGuard(const PopupGuard&) = delete;
+    PopupGuard& operator=(const PopupGuard&) = delete;
+
+private:
+    RemoteDialogs* remote_;
+};
+
 struct ErrScreen {
     int errkey = -1; // the QXERRKEY character once read; 0 when unset
     char prompt[96];
@@ -99,10 +119,10 @@ void errscreen_install()
 int errreport_screen(const char* msg, int allow_cancel)
 {
     RemoteDialogs* remote = remote_dialogs();
-    if (remote) {
-        remote->popup_rect(0, 0, SCR_COLS, SCR_ROWS);
+    // Every report closes the popup it opened, also a nested one.
+    PopupGuard popup(remote);
+    if (remote)
         errlog("scraper active");
-    }
     if (!errstate.noflush) {
         errlog("calling flushin()");
         flushin();
@@ -115,10 +135,7 @@ int errreport_screen(const char* msg, int allow_cancel)
     errlog("calling showerr");
     showerr(stderr, msg);
     errlog("done");
-    int answer = (is_chardev(stdin) || remote) ? operator_answer(msg, allow_cancel) : unattended();
-    if (remote)
-        remote->popup_rect(0, 0, SCR_COLS, SCR_ROWS);
-    return answer;
+    return (is_chardev(stdin) || remote) ? operator_answer(msg, allow_cancel) : unattended();
 }
 
 void errkey_init()
@@ -207,8 +224,12 @@ void errhardcopy(const char* msg)
 }
 
 // Only the descriptor is closed; the stream stays valid for the reopen.
+// A client link on standard output is never cut.
 void stdout_release()
 {
+    RemoteDialogs* remote = remote_dialogs();
+    if (remote && remote->owns_stdout())
+        return;
     std::fflush(stdout);
     close(STDOUT_FILENO);
     errstate.stdout_released = 1;

@@ -18,13 +18,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 struct FldEdit {
     fieldrec rec;         // the record of infld
     bool hidden;          // one-shot, set by getfield_hidden
-    const char* dispchar; // "#" while a hidden field is edited by a client
+    const char* dispchar; // "#" while a hidden field is edited
     int insert;           // the kept insert mode, FLD_INSERT or 0
     int showf6arrow;      // QXSHOWF6ARROW, -1 until read
 };
@@ -33,10 +34,21 @@ FldEdit st{{}, false, nullptr, 0, -1};
 
 // Screen writes along the field, which may run on over the next rows.
 int linear(const fieldrec* r, int offset) { return r->row * SCR_COLS + r->col + offset; }
+// A hidden field's typed characters show only as the display character,
+// from the first key on, on the console as in what a client is sent.
+char shown(char c) { return st.dispchar && c != ' ' ? st.dispchar[0] : c; }
+
 void puttext(const fieldrec* r, int offset, const char* text, int n)
 {
     int at = linear(r, offset);
-    scrtext(text, n, at / SCR_COLS, at % SCR_COLS);
+    if (!st.dispchar) {
+        scrtext(text, n, at / SCR_COLS, at % SCR_COLS);
+        return;
+    }
+    std::string masked(text, static_cast<size_t>(n > 0 ? n : 0));
+    for (char& c : masked)
+        c = shown(c);
+    scrtext(masked.data(), n, at / SCR_COLS, at % SCR_COLS);
 }
 void fillattr(const fieldrec* r, int attr)
 {
@@ -79,7 +91,7 @@ int typechar(fieldrec* r, int c)
             fldcursor(r);
         }
         r->text[r->cursor++] = static_cast<char>(c);
-        putcell(c);
+        putcell(shown(static_cast<char>(c)));
         if (r->cursor >= r->length && !stays(r))
             result = 2;
     } else if (!stays(r)) {
@@ -91,6 +103,19 @@ int typechar(fieldrec* r, int c)
     return result;
 }
 
+// While a hidden field is edited, its text shows as "#".
+class HiddenShow {
+public:
+    explicit HiddenShow(bool hidden)
+    {
+        if (hidden)
+            st.dispchar = "#";
+    }
+    ~HiddenShow() { st.dispchar = nullptr; }
+    HiddenShow(const HiddenShow&) = delete;
+    HiddenShow& operator=(const HiddenShow&) = delete;
+};
+
 remotefield remote_of(const fieldrec* r)
 {
     return remotefield{r->text, r->length, r->width, r->row, r->col, r->edit, r->cursor, r->exitkeys};
@@ -101,8 +126,7 @@ int client_exchange(RemoteDialogs& remote, fieldrec* r, int clientflags, bool la
 {
     scrflush();
     remotefield f = remote_of(r);
-    if (layout)
-        remote.field_layout(f, 1, false);
+    RemoteLayout announced(layout ? &remote : nullptr, f, false);
     if (!remote.field_enter(f, clientflags & 1))
         return -1;
     BrkContext ctx;
@@ -110,8 +134,6 @@ int client_exchange(RemoteDialogs& remote, fieldrec* r, int clientflags, bool la
     RemoteEnd end = remote.field_wait();
     if (end == RemoteEnd::brk)
         brk_mark();
-    if (layout)
-        remote.field_layout(f, 2, false);
     if (end == RemoteEnd::left) {
         result = remote.field_answer(f);
         key_setname(result);
@@ -407,6 +429,37 @@ int infield(char* text, int length, int row, int col, int edit, const int* exitk
     return key;
 }
 
+namespace {
+
+// The inputs of getfield_edit until the value passes; a break ends them.
+int edit_until_valid(const fieldrec& at, bool hidden)
+{
+    RemoteLayout announced(remote_dialogs(), remote_of(&at), hidden);
+    HiddenShow masked(hidden);
+    int key = 0;
+    try {
+        for (;;) {
+            if (at.width == at.length) {
+                key = infield_f(at.text, at.length, at.width, at.row, at.col, at.edit, nullptr, st.insert);
+                st.insert = st.rec.flags & FLD_INSERT;
+            } else {
+                key = infld(at.text, at.length, at.width, at.row, at.col, at.edit, nullptr, FLD_MARKS, 0);
+            }
+            if (at.edit == 0 || editcheck(at.text, at.length, at.edit))
+                break;
+        }
+        if (hidden)
+            fillchar(&at, '#');
+        else
+            puttext(&at, 0, at.text, at.width);
+    } catch (const BreakJump&) {
+        brk_mark();
+    }
+    return key;
+}
+
+} // namespace
+
 int getfield_edit(char* text, int length, int row, int col, int width, int edit)
 {
     BrkContext ctx;
@@ -422,38 +475,8 @@ int getfield_edit(char* text, int length, int row, int col, int width, int edit)
     at.col = col;
     at.width = width;
     at.edit = static_cast<unsigned short>(edit);
-    RemoteDialogs* remote = remote_dialogs();
-    if (remote) {
-        remote->field_layout(remote_of(&at), 1, hidden);
-        if (hidden)
-            st.dispchar = "#";
-    }
-    int key = 0;
-    try {
-        for (;;) {
-            if (width == length) {
-                key = infield_f(text, length, width, row, col, edit, nullptr, st.insert);
-                st.insert = st.rec.flags & FLD_INSERT;
-            } else {
-                key = infld(text, length, width, row, col, edit, nullptr, FLD_MARKS, 0);
-            }
-            if (edit == 0 || editcheck(text, length, edit))
-                break;
-        }
-        if (hidden)
-            fillchar(&at, '#');
-        else
-            puttext(&at, 0, text, width);
-    } catch (const BreakJump&) {
-        brk_mark();
-    } catch (...) {
-        st.dispchar = nullptr;
-        throw;
-    }
-    if (remote) {
-        remote->field_layout(remote_of(&at), 2, false);
-        st.dispchar = nullptr;
-    }
+    // The layout is withdrawn before the break context is popped.
+    int key = edit_until_valid(at, hidden);
     ctx.pop();
     return key;
 }

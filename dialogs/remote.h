@@ -45,8 +45,11 @@ public:
 
     // A window's saved block opened (POPUP_INIT) or closed (POPUP_END).
     virtual void popup(const scrblock* block, int flags, bool open) = 0;
-    // A popup over a plain rectangle; the first call opens it, the next one closes it.
-    virtual void popup_rect(int row, int col, int width, int height) = 0;
+    // A popup over a plain rectangle opened or closed.
+    virtual void popup_rect(int row, int col, int width, int height, bool open) = 0;
+    // The link runs over the standard handles: nothing else may write
+    // standard output, close or reopen it.
+    virtual bool owns_stdout() = 0;
 
     // The menu without geometry, or at the box's place.
     virtual void menu_init(const remotemenu& menu) = 0;
@@ -71,6 +74,28 @@ public:
 
     // The line input's answer, NUL-terminated in buffer (length + 1 bytes); its length.
     virtual int line(char* buffer, int length) = 0;
+};
+
+// A field's place announced to the client (phase 1) for as long as this
+// lives, and withdrawn (phase 2) however the input ends; nothing without a client.
+class RemoteLayout {
+public:
+    RemoteLayout(RemoteDialogs* remote, const remotefield& field, bool hidden) : remote_(remote), field_(field)
+    {
+        if (remote_)
+            remote_->field_layout(field_, 1, hidden);
+    }
+    ~RemoteLayout()
+    {
+        if (remote_)
+            remote_->field_layout(field_, 2, false);
+    }
+    RemoteLayout(const RemoteLayout&) = delete;
+    RemoteLayout& operator=(const RemoteLayout&) = delete;
+
+private:
+    RemoteDialogs* remote_;
+    remotefield field_;
 };
 
 // The attached client's side, or null when no client is attached.

@@ -36,7 +36,13 @@ void input_lost() { endprog(endsignal ? 128 + endsignal : 1); }
 
 void default_break() { endprog(128 + SIGINT); }
 
-void bell() { con_bell(); }
+void bell()
+{
+    if (TermClient* client = termclient())
+        client->bell();
+    else
+        con_bell();
+}
 
 void install_hooks()
 {

@@ -28,6 +28,8 @@ public:
     virtual void queue_button_op(int id, int op, int row, int col) = 0;
     // COFF hid a cursor that was wanted.
     virtual void cursor_off(int row, int col) = 0;
+    // The bell rings on the client, not on the console.
+    virtual void bell() = 0;
 };
 
 // Null detaches the client.

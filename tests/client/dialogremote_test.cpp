@@ -91,6 +91,17 @@ TEST_F(DialogRemoteTest, FieldEnterWaitAndAnswer)
     EXPECT_EQ(remote().field_answer(f), K_SAVE);
     EXPECT_STREQ(text, "xyz   ") << "the answer's text over the field's start";
 
+    char secret[] = "secret12";
+    remotefield hidden{secret, 8, 8, 4, 10, 0, 0, nullptr};
+    give(message(CM_FIELD_LEAVE, {0, 13, 0, 0, 0, 0, 0, 0, 0}, "ab", 2));
+    EXPECT_EQ(remote().field_wait(), RemoteEnd::left);
+    EXPECT_EQ(remote().field_answer(hidden), 13);
+    EXPECT_STREQ(secret, "ab      ") << "a shorter answer blanks the rest";
+    give(message(CM_FIELD_LEAVE, {0, 13, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(remote().field_wait(), RemoteEnd::left);
+    remote().field_answer(hidden);
+    EXPECT_STREQ(secret, "        ") << "no text at all is an empty field";
+
     give(message(CM_KEY_INPUT, {2, 0, 'y', K_BRKY}));
     EXPECT_EQ(remote().field_wait(), RemoteEnd::brk);
 

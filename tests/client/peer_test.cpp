@@ -48,14 +48,23 @@ TEST_F(PeerTest, SessionFromInitToShutdown)
     EXPECT_EQ(l.back(), "T2 id=0 fmt=1 area=0 reclen=0 flags=0 res=0 w=[42] r=");
 }
 
+// A code past 8 bits must not end dalvo with its low byte (256 as success).
 TEST_F(PeerTest, ShutdownFromTheClientEndsDalvoWithItsCode)
 {
-    auto [out, code] = with_peer("bye 9", [] {
-        client_getkey(1);
-        return 100;
-    });
-    EXPECT_EQ(code, 9);
-    EXPECT_EQ(lines(out).back(), "T2 id=0 fmt=1 area=0 reclen=0 flags=0 res=0 w=[9] r=") << "the code is sent back";
+    struct Case {
+        int sent, exit;
+    } cases[] = {{9, 9}, {0, 0}, {255, 255}, {256, 255}, {300, 255}, {65535, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        fresh_pair();
+        auto [out, code] = with_peer("bye " + std::to_string(c.sent), [] {
+            client_getkey(1);
+            return 100;
+        });
+        EXPECT_EQ(code, c.exit);
+        EXPECT_EQ(lines(out).back(), "T2 id=0 fmt=1 area=0 reclen=0 flags=0 res=0 w=[" + std::to_string(c.exit) + "] r=")
+            << "the code dalvo ends with is sent back";
+    }
 }
 
 TEST_F(PeerTest, ClientGoneEndsDalvoWith254)

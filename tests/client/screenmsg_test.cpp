@@ -1,5 +1,7 @@
 #include "client_fixture.h"
 
+#include "dialogs/remote.h"
+#include "terminal/termhooks.h"
 #include "dialogs/window.h"
 #include "client/testreset.h"
 
@@ -159,10 +161,11 @@ TEST_F(ScreenMsgTest, PopupAnnouncementsAndInitPayload)
     client_popup(&b, 0x1005, 1);
     client_popup(&b, 0, 0);
     client_popup(nullptr, 4, 1);
-    client_popup(0, 0, 80, 24);
-    client_popup(0, 0, 80, 24);
+    // Nested reports: each closes its own popup, inner first.
+    for (bool open : {true, true, false, false})
+        remote_dialogs()->popup_rect(0, 0, 80, 24, open);
     std::vector<Msg> m = messages();
-    ASSERT_EQ(m.size(), 5u);
+    ASSERT_EQ(m.size(), 7u);
     EXPECT_EQ(m[0].type, 6);
     EXPECT_EQ(m[0].words, (std::vector<int>{2, 3, 10, 40, 0x1005}));
     EXPECT_EQ(m[1].type, 7);
@@ -170,7 +173,20 @@ TEST_F(ScreenMsgTest, PopupAnnouncementsAndInitPayload)
     EXPECT_EQ(m[2].words, (std::vector<int>{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 4}));
     EXPECT_EQ(m[3].type, 6) << "the error report opens its screen";
     EXPECT_EQ(m[3].words, (std::vector<int>{0, 0, 24, 80, 0}));
-    EXPECT_EQ(m[4].type, 7) << "and closes it";
+    EXPECT_EQ(m[4].type, 6) << "a nested report opens its own";
+    EXPECT_EQ(m[5].type, 7) << "and closes it";
+    EXPECT_EQ(m[6].type, 7);
+    EXPECT_EQ(m[6].words, (std::vector<int>{0, 0, 24, 80}));
+}
+
+TEST_F(ScreenMsgTest, TheBellIsAMessage)
+{
+    ASSERT_NE(termclient(), nullptr);
+    termclient()->bell();
+    std::vector<Msg> m = messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].type, CM_MISC_CMD);
+    EXPECT_EQ(m[0].words, (std::vector<int>{2, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(ScreenMsgTest, InitSendsTheColoursAndHoldsOutput)

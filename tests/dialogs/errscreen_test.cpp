@@ -90,7 +90,26 @@ TEST_F(Report, ARemoteHasTheWholeScreenPoppedUpAroundTheReport)
     seterr(22, 0, "");
     keystr_parse("\r", -1);
     EXPECT_EQ(qxerror("Menu password", 0), 0);
-    EXPECT_EQ(remote.calls, (std::vector<std::string>{"popup rect 0,0 80x24", "popup rect 0,0 80x24"}));
+    EXPECT_EQ(remote.calls, (std::vector<std::string>{"popup rect open 0,0 80x24", "popup rect close 0,0 80x24"}));
+}
+
+TEST_F(Report, AClientOnStandardOutputIsNeverCut)
+{
+    RecordingRemote remote;
+    remote.stdout_owned = true;
+    int keep = dup(STDOUT_FILENO);
+    ASSERT_GE(keep, 0);
+    stdout_release();
+    bool open = fcntl(STDOUT_FILENO, F_GETFD) != -1;
+    EXPECT_EQ(errstate.stdout_released, 0);
+    stdout_reopen();
+    struct stat was, now;
+    fstat(keep, &was);
+    fstat(STDOUT_FILENO, &now);
+    EXPECT_TRUE(open) << "the link's handle stays";
+    EXPECT_EQ(was.st_ino, now.st_ino) << "and is not reopened elsewhere";
+    dup2(keep, STDOUT_FILENO);
+    close(keep);
 }
 
 TEST_F(Report, ErrorKeySetting)

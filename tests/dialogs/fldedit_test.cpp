@@ -278,6 +278,26 @@ TEST_F(FieldEditor, FieldsOnTheConsole)
     }
 }
 
+// Typed characters of a hidden field never show, not even before it is accepted.
+TEST_F(FieldEditor, HiddenFieldEchoesHashFromTheFirstKey)
+{
+    struct Case {
+        const char* keys;
+        const char* shown;
+    } cases[] = {{"a", "#     "}, {"ab c", "## #  "}, {"abc[CLFT][DELC]", "##    "}, {"[INSC]x", "#     "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::string field(6, ' ');
+        keys(c.keys);
+        EXPECT_THROW(getfield_hidden(field.data(), 6, 7, 4, 0), KeysRanOut);
+        EXPECT_EQ(row_text(7, 4, 6), c.shown);
+        std::string plain(6, ' ');
+        keys(c.keys);
+        EXPECT_THROW(getfield(plain.data(), 6, 8, 4, 0), KeysRanOut);
+        EXPECT_NE(row_text(8, 4, 6), c.shown) << "a plain field shows its text";
+    }
+}
+
 TEST_F(FieldEditor, AUserEditIsEditedAgainFromTheFirstMismatch)
 {
     editdef table[] = {{"ABCD", "\"AB\"\"CD\""}, {}};

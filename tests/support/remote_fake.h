@@ -24,10 +24,12 @@ public:
         record((open ? "popup open " : "popup close ") + rect(b->row, b->col, b->width, b->height) + " flags " +
                std::to_string(flags));
     }
-    void popup_rect(int row, int col, int width, int height) override
+    void popup_rect(int row, int col, int width, int height, bool open) override
     {
-        record("popup rect " + rect(row, col, width, height));
+        record(std::string(open ? "popup rect open " : "popup rect close ") + rect(row, col, width, height));
     }
+    bool stdout_owned = false; // what owns_stdout answers
+    bool owns_stdout() override { return stdout_owned; }
     void menu_init(const remotemenu& m) override { record("menu " + menu(m)); }
     void menu_init(const remotemenu& m, int row, int col, int height, int width, int flags) override
     {

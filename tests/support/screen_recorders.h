@@ -40,8 +40,9 @@ public:
     void button_define(const msgbtn* b) override { defined.push_back(b->text ? b->text : ""); }
     void queue_button_op(int id, int op, int row, int col) override { ops.push_back({id, op, row, col}); }
     void cursor_off(int row, int col) override { cursor_offs.push_back({row, col}); }
+    void bell() override { ++bells; }
 
-    int features = 0;
+    int features = 0, bells = 0;
     std::vector<int> blocks;
     std::vector<std::string> defined;
     std::vector<std::array<int, 4>> ops;
