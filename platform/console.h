@@ -132,6 +132,9 @@ public:
     virtual bool scroll(const Rect& src, int dest_row, int dest_col, Cell fill) = 0;
     // Shows what was written since the last flush as one frame.
     virtual void flush() = 0;
+    // The next flush sends every cell, whatever the device is believed to
+    // show (something else may have written over it).
+    virtual void repaint() = 0;
 
     virtual bool set_cursor(int row, int col) = 0;
     virtual void cursor(int& row, int& col) const = 0;

@@ -39,6 +39,7 @@ public:
     int read_cells(int row, int col, Cell* out, int n) override;
     bool scroll(const Rect& src, int dest_row, int dest_col, Cell fill) override;
     void flush() override { ++flushes_; }
+    void repaint() override { ++repaints_; }
     bool set_cursor(int row, int col) override;
     void cursor(int& row, int& col) const override;
     bool set_cursor_info(int size, bool visible) override;
@@ -75,6 +76,7 @@ public:
     bool mouse_on() const { return mouse_; }
     bool processed() const { return processed_; }
     int flushes() const { return flushes_; }
+    int repaints() const { return repaints_; }
     int bells() const { return bells_; }
     // Everything write_text sent, in order.
     const std::string& text() const { return text_; }
@@ -98,7 +100,7 @@ private:
     std::deque<Entry> input_;
     volatile std::sig_atomic_t* ctrl_flag_ = nullptr;
     std::string title_, text_;
-    int flushes_ = 0, bells_ = 0;
+    int flushes_ = 0, bells_ = 0, repaints_ = 0;
     std::array<int, mem_call_count> failures_{}; // failures left, by MemCall
 };
 

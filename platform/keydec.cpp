@@ -1,5 +1,6 @@
 #include "keydec.h"
 #include "cp437.h"
+#include <algorithm>
 #include <cstring>
 
 namespace con {
@@ -244,6 +245,15 @@ bool KeyDecoder::decode_one(const unsigned char* p, int len, bool force, int& us
             ev = control_key(b);
         return true;
     }
+    switch (listed_key(p, len, used, ev)) {
+    case 1:
+        have = true;
+        return true;
+    case 0:
+        if (!force)
+            return false;
+        break;
+    }
     if (len == 1) {
         if (!force)
             return false;
@@ -277,6 +287,25 @@ bool KeyDecoder::decode_one(const unsigned char* p, int len, bool force, int& us
     if (have && ev.kind == InputEvent::key)
         ev.key_event.ctrl |= ks::left_alt;
     return true;
+}
+
+int KeyDecoder::listed_key(const unsigned char* p, int len, int& used, InputEvent& ev) const {
+    int result = -1;
+    for (const KeySeq& k : keys_) {
+        int n = static_cast<int>(k.bytes.size());
+        int common = std::min(n, len);
+        if (std::memcmp(p, k.bytes.data(), static_cast<size_t>(common)) != 0)
+            continue;
+        if (n <= len) {
+            used = n;
+            ev = InputEvent{};
+            ev.kind = InputEvent::key;
+            ev.key_event = k.key;
+            return 1;
+        }
+        result = 0;
+    }
+    return result;
 }
 
 bool KeyDecoder::decode_csi(const unsigned char* p, int len, int& used, InputEvent& ev,

@@ -5,8 +5,10 @@
 // never reads a device itself.
 #pragma once
 #include "console.h"
+#include "terminfo.h"
 #include <cstddef>
 #include <deque>
+#include <vector>
 
 namespace con {
 
@@ -21,6 +23,9 @@ public:
     // Mouse reports become events only while this is on; else they are
     // dropped.
     void set_mouse(bool on) { mouse_ = on; }
+    // The sequences the terminal's description lists: they come first, and
+    // the built-in xterm and Linux console forms cover the rest.
+    void set_keys(const std::vector<KeySeq>& keys) { keys_ = keys; }
 
     void feed(const char* bytes, size_t n, long long now_ms);
     // Milliseconds until timeout() has work to do; -1 when no bytes wait.
@@ -44,6 +49,8 @@ private:
     bool decode_utf8(const unsigned char* p, int len, bool force, int& used,
                      InputEvent& ev, bool& have);
     bool mouse_report(int b, int x, int y, bool release, InputEvent& ev);
+    // 1 a listed sequence starts p, 0 p may still become one, -1 neither.
+    int listed_key(const unsigned char* p, int len, int& used, InputEvent& ev) const;
     void decode_held(bool force);
 
     unsigned char buf_[64] = {};
@@ -53,6 +60,7 @@ private:
     bool mouse_ = false;
     uint32_t buttons_ = 0; // mouse buttons held, as the reports said
     std::deque<InputEvent> events_;
+    std::vector<KeySeq> keys_;
 };
 
 } // namespace con

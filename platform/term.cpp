@@ -17,21 +17,27 @@ namespace {
 // Press, release and drag reports, in the SGR form.
 const char mouse_on_seq[] = "\033[?1000h\033[?1002h\033[?1006h";
 const char mouse_off_seq[] = "\033[?1006l\033[?1002l\033[?1000l";
-const char autowrap_off[] = "\033[?7l";
-const char autowrap_on[] = "\033[?7h";
 
 // The interrupt signal stands for the console's control event; the
-// handler may only set the flag.
+// handlers may only set flags and wake the input wait through its pipe.
 struct TermState {
     volatile std::sig_atomic_t* ctrl_flag = nullptr;
-    struct sigaction old_int {};
-    bool installed = false;
+    volatile std::sig_atomic_t resized = 0;
+    struct sigaction old_int {}, old_winch {};
+    bool installed = false, winch_installed = false;
+    int wake[2] = {-1, -1};
 };
 TermState state;
 
 void on_interrupt(int) {
     if (state.ctrl_flag)
         *state.ctrl_flag = 1;
+    wake_input();
+}
+
+void on_winch(int) {
+    state.resized = 1;
+    wake_input();
 }
 
 void install_interrupt() {
@@ -51,6 +57,34 @@ void remove_interrupt() {
     state.installed = false;
 }
 
+void install_winch() {
+    if (state.winch_installed)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = on_winch;
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(SIGWINCH, &sa, &state.old_winch) == 0)
+        state.winch_installed = true;
+}
+
+void remove_winch() {
+    if (!state.winch_installed)
+        return;
+    sigaction(SIGWINCH, &state.old_winch, nullptr);
+    state.winch_installed = false;
+}
+
+void open_wake_pipe() {
+    if (state.wake[0] < 0 && pipe2(state.wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        state.wake[0] = state.wake[1] = -1;
+}
+
+void drain_wake_pipe() {
+    char buf[64];
+    while (state.wake[0] >= 0 && ::read(state.wake[0], buf, sizeof buf) > 0) {
+    }
+}
+
 long long clock_ms() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -68,7 +102,23 @@ void make_raw(termios& t) {
     t.c_cc[VTIME] = 0;
 }
 
+std::string size_text(int cols, int rows) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The terminal is %d x %d; dalvo needs at least %d columns and %d rows.", cols,
+                  rows, TermConsole::min_cols, TermConsole::min_rows);
+    return text;
+}
+
 } // namespace
+
+void wake_input() {
+    if (state.wake[1] >= 0) {
+        int saved = errno;
+        [[maybe_unused]] ssize_t n = ::write(state.wake[1], "", 1);
+        errno = saved;
+    }
+}
 
 TermConsole::TermConsole(const TermConfig& config) : config_(config) {}
 
@@ -103,13 +153,13 @@ bool TermConsole::open() {
         owned_ = true;
     }
     out_tty_ = isatty(out_) == 1;
-    int cols = min_cols, rows = min_rows;
-    if (out_tty_ && (!read_size(cols, rows) || cols < min_cols || rows < min_rows)) {
-        char text[128];
-        std::snprintf(text, sizeof text,
-                      "the terminal is %d x %d; it must be at least %d columns by %d rows",
-                      cols, rows, min_cols, min_rows);
-        error_ = text;
+    int cols = grid_cols, rows = grid_rows;
+    if (out_tty_ && !read_size(cols, rows))
+        cols = rows = 0;
+    if (out_tty_ && (cols < min_cols || rows < min_rows || !load_description())) {
+        if (error_.empty())
+            error_ = size_text(cols, rows);
+        term_cols_ = cols;
         if (owned_)
             ::close(in_);
         owned_ = false;
@@ -122,21 +172,45 @@ bool TermConsole::open() {
     if (modes_known_ && start_.c_cc[VERASE] != _POSIX_VDISABLE)
         erase = start_.c_cc[VERASE];
     decoder_.set_erase(erase);
-    screen_.resize(cols, rows);
+    take_size(cols, rows);
+    open_wake_pipe();
+    if (out_tty_)
+        install_winch();
     input_gone_ = false;
     opened_ = true;
     return true;
 }
 
+bool TermConsole::load_description() {
+    if (!load_terminfo(config_.term, out_, caps_, error_))
+        return false;
+    screen_.set_caps(caps_);
+    screen_.set_glyphs(GlyphTable::for_charset(config_.charset, caps_));
+    decoder_.set_keys(caps_.keys);
+    return true;
+}
+
+// The grid keeps at least the console's rows and columns; the terminal
+// shows what it holds of them.
+void TermConsole::take_size(int cols, int rows) {
+    term_cols_ = cols;
+    term_rows_ = rows;
+    screen_.resize(std::max(cols, static_cast<int>(grid_cols)), std::max(rows, static_cast<int>(grid_rows)),
+                   cols, rows);
+}
+
+bool TermConsole::too_small() const { return term_cols_ < min_cols || term_rows_ < min_rows; }
+
+// Nothing is drawn here: after the start modes are back the terminal is
+// the shell's.
 void TermConsole::close() {
     if (!opened_)
         return;
     if (in_program_)
         start_modes();
-    else
-        flush();
     state.ctrl_flag = nullptr;
     remove_interrupt();
+    remove_winch();
     if (owned_)
         ::close(in_);
     owned_ = false;
@@ -152,6 +226,8 @@ bool TermConsole::set_termios(const termios& t) {
     return r == 0;
 }
 
+// The mode sequences wait for the next frame, so that it goes out as one
+// write.
 bool TermConsole::program_mode(bool mouse_input) {
     if (!opened_)
         return false;
@@ -161,14 +237,15 @@ bool TermConsole::program_mode(bool mouse_input) {
         if (!set_termios(program_))
             return false;
     }
-    if (!in_program_)
+    if (!in_program_) {
         screen_.invalidate(); // what ran meanwhile may have written anything
-    std::string seq = autowrap_off;
-    if (mouse_input)
-        seq += mouse_on_seq;
-    else if (mouse_)
-        seq += mouse_off_seq;
-    send(seq);
+        prefix_ += caps_.rmam;
+        prefix_ += caps_.smkx;
+    }
+    if (mouse_input && !mouse_)
+        prefix_ += mouse_on_seq;
+    else if (!mouse_input && mouse_)
+        prefix_ += mouse_off_seq;
     in_program_ = true;
     mouse_ = mouse_input;
     decoder_.set_mouse(mouse_input);
@@ -178,13 +255,16 @@ bool TermConsole::program_mode(bool mouse_input) {
 bool TermConsole::start_modes() {
     if (!opened_)
         return false;
-    flush();
-    std::string seq;
-    if (mouse_)
-        seq += mouse_off_seq;
-    seq += autowrap_on;
-    screen_.release(seq);
-    send(seq);
+    if (in_program_) {
+        send_frame(true);
+        std::string seq;
+        if (mouse_)
+            seq += mouse_off_seq;
+        seq += caps_.rmkx;
+        seq += caps_.smam;
+        screen_.release(seq);
+        send(seq);
+    }
     in_program_ = false;
     mouse_ = false;
     decoder_.set_mouse(false);
@@ -211,7 +291,7 @@ bool TermConsole::set_size(int cols, int rows) {
     if (!opened_ || cols < 1 || rows < 1)
         return false;
     if (!out_tty_) {
-        screen_.resize(cols, rows);
+        take_size(cols, rows);
         return true;
     }
     // A terminal's size is its own; only a size it already holds will do.
@@ -250,11 +330,22 @@ bool TermConsole::scroll(const Rect& src, int dest_row, int dest_col, Cell fill)
     return screen_.scroll(src, dest_row, dest_col, fill);
 }
 
-void TermConsole::flush() {
-    if (!opened_ || !out_tty_)
+void TermConsole::flush() { send_frame(false); }
+
+// A full repaint waits for the picture to settle: it goes out, with the
+// mode sequences, as one write when the program waits or hands over.
+void TermConsole::send_frame(bool waiting) {
+    if (!opened_ || !out_tty_ || (!waiting && screen_.fresh() && in_program_))
         return;
     std::string out;
-    screen_.render(out);
+    out.swap(prefix_);
+    if (!in_program_ || !too_small()) {
+        notice_shown_ = false;
+        screen_.render(out, waiting);
+    } else if (!notice_shown_) {
+        notice_shown_ = true;
+        screen_.render_notice(out, size_text(term_cols_, term_rows_) + " Make it larger to go on.");
+    }
     send(out);
 }
 
@@ -282,6 +373,11 @@ void TermConsole::cursor_info(int& size, bool& visible) const {
 int TermConsole::pump(int timeout_ms) {
     long long deadline = timeout_ms < 0 ? -1 : clock_ms() + timeout_ms;
     for (;;) {
+        if (state.resized && in_program_) {
+            state.resized = 0;
+            repaint();
+            send_frame(true);
+        }
         long long now = clock_ms();
         // Once the input is gone nothing more can complete a sequence.
         decoder_.timeout(input_gone_ ? now + KeyDecoder::esc_timeout_ms : now);
@@ -297,15 +393,20 @@ int TermConsole::pump(int timeout_ms) {
         int held = decoder_.wait_ms(now);
         if (held >= 0 && (wait < 0 || held < wait))
             wait = held;
-        pollfd pfd{in_, POLLIN, 0};
-        int r = ::poll(&pfd, 1, wait);
+        pollfd pfd[2] = {{in_, POLLIN, 0}, {state.wake[0], POLLIN, 0}};
+        int r = ::poll(pfd, state.wake[0] >= 0 ? 2 : 1, wait);
         if (r < 0 && errno == EINTR)
             return 0;
         if (r < 0) {
             input_gone_ = true;
             continue;
         }
-        if (r == 0)
+        if (state.wake[0] >= 0 && (pfd[1].revents & POLLIN)) {
+            drain_wake_pipe();
+            if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR)))
+                return 0; // a signal came: the caller looks at its flags
+        }
+        if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         char buf[256];
         ssize_t n = ::read(in_, buf, sizeof buf);
@@ -319,7 +420,7 @@ int TermConsole::pump(int timeout_ms) {
 int TermConsole::wait_input(int timeout_ms) {
     if (!opened_)
         return -1;
-    flush();
+    send_frame(true);
     return pump(timeout_ms);
 }
 
@@ -335,7 +436,7 @@ int TermConsole::peek_input(InputEvent& ev) {
 int TermConsole::read_input(InputEvent& ev) {
     if (!opened_)
         return -1;
-    flush();
+    send_frame(true);
     int r = pump(-1);
     if (r == 1) {
         ev = input_.front();
@@ -385,13 +486,12 @@ void TermConsole::write_text(const char* text, int n) {
     screen_.forget_cursor();
 }
 
-void TermConsole::invalidate() {
+void TermConsole::repaint() {
     if (!opened_ || !out_tty_)
         return;
     int cols = 0, rows = 0;
-    if (read_size(cols, rows) && cols > 0 && rows > 0 &&
-        (cols != screen_.grid().cols() || rows != screen_.grid().rows()))
-        screen_.resize(cols, rows);
+    if (read_size(cols, rows) && cols > 0 && rows > 0 && (cols != term_cols_ || rows != term_rows_))
+        take_size(cols, rows);
     screen_.invalidate();
 }
 

@@ -1,10 +1,11 @@
-// The terminal backend: the console on a real terminal. Program mode is
-// termios raw mode with autowrap off; the termios found at open are the
-// start modes. Keys come through the KeyDecoder, the picture goes out
-// through a TermScreen, so only cells that changed are written. With an
-// output that is not a terminal nothing is ever written to it. The
-// control flag is set from a SIGINT handler, installed while a flag is
-// given; in program mode Ctrl-C is a key instead.
+// The terminal backend: the console on a real terminal, driven by its
+// terminfo entry. Program mode is termios raw mode with autowrap off and
+// the keypad transmitting; the termios found at open are the start modes.
+// Keys come through the KeyDecoder, the picture goes out through a
+// TermScreen, so only cells that changed are written. With an output that
+// is not a terminal nothing is ever written to it. The control flag is set
+// from a SIGINT handler, installed while a flag is given; in program mode
+// Ctrl-C is a key instead. A SIGWINCH repaints at the next input wait.
 #pragma once
 #include "console.h"
 #include "keydec.h"
@@ -22,11 +23,21 @@ struct TermConfig {
     // Without descriptors: the standard input and output when set, else
     // /dev/tty.
     bool std_handles = false;
+    // The terminfo entry (null: TERM) and the character set (null: the
+    // locale's) to use.
+    const char* term = nullptr;
+    const char* charset = nullptr;
 };
+
+// Wakes a TermConsole's input wait; safe in a signal handler, so that a
+// flag the handler sets is seen without a timer.
+void wake_input();
 
 class TermConsole : public Backend {
 public:
-    static constexpr int min_cols = grid_cols, min_rows = grid_rows;
+    // The least terminal that will do: the grid's last row then lives in
+    // memory only.
+    static constexpr int min_cols = grid_cols, min_rows = grid_rows - 1;
 
     explicit TermConsole(const TermConfig& config = {});
     ~TermConsole() override;
@@ -62,17 +73,22 @@ public:
     bool set_title(const char* text) override;
     void bell() override;
     void write_text(const char* text, int n) override;
-
     // Forgets what the terminal shows and takes its size again; the next
-    // flush repaints every cell. For after a child program ran on the
-    // terminal, or a SIGWINCH.
-    void invalidate();
+    // flush repaints every cell.
+    void repaint() override;
+
+    // The terminal's width as last seen, for texts about it.
+    int terminal_cols() const { return term_cols_; }
 
 private:
     bool read_size(int& cols, int& rows) const;
+    bool load_description();
+    void take_size(int cols, int rows);
+    bool too_small() const;
     // Reads what input is there within timeout_ms (-1: no limit) into the
     // event queue: 1 events wait, 0 none, -1 the input is gone.
     int pump(int timeout_ms);
+    void send_frame(bool waiting);
     void send(const std::string& bytes);
     bool set_termios(const termios& t);
 
@@ -83,7 +99,11 @@ private:
     int mode_fd_ = -1; // the descriptor whose termios are the modes
     termios start_{}, program_{};
     bool modes_known_ = false, in_program_ = false, mouse_ = false;
-    TermScreen screen_{min_cols, min_rows};
+    int term_cols_ = grid_cols, term_rows_ = grid_rows;
+    bool notice_shown_ = false;
+    TermCaps caps_ = TermCaps::ansi();
+    std::string prefix_; // mode sequences that go out with the next frame
+    TermScreen screen_{grid_cols, grid_rows};
     KeyDecoder decoder_;
     std::deque<InputEvent> input_;
     std::string title_, error_;

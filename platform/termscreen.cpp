@@ -1,7 +1,6 @@
 #include "termscreen.h"
-#include "cp437.h"
 #include <algorithm>
-#include <cstdio>
+#include <array>
 
 namespace con {
 
@@ -13,38 +12,70 @@ const char sync_end[] = "\033[?2026l";
 // erase instead of being written.
 constexpr int erase_at = 4;
 
-void append(std::string& out, const char* fmt, int a, int b = 0) {
-    char seq[32];
-    int n = std::snprintf(seq, sizeof seq, fmt, a, b);
-    if (n > 0)
-        out.append(seq, static_cast<size_t>(std::min(n, static_cast<int>(sizeof seq) - 1)));
-}
-
 bool blank(const Cell& c) { return c.ch == ' ' || c.ch == 0; }
 
-// Attribute colours are blue, green, red from bit 0; SGR's are red, green,
-// blue.
-int sgr_colour(int c) { return (c & 1) << 2 | (c & 2) | (c & 4) >> 2; }
-
-int fg_code(int attr) { return ((attr & 8) ? 90 : 30) + sgr_colour(attr & 7); }
-
-int bg_code(int attr) { return ((attr & 0x80) ? 100 : 40) + sgr_colour(attr >> 4 & 7); }
+// Attribute colours are blue, green, red from bit 0; the terminal's are
+// red, green, blue.
+int ansi_colour(int c) { return (c & 1) << 2 | (c & 2) | (c & 4) >> 2; }
 
 // DECSCUSR shapes: steady underline for a thin cursor, steady block else.
 int shape_of(int size) { return size <= 50 ? 4 : 2; }
 
+// The parameters of a sequence that is one SGR alone ("\033[...m"), or
+// false.
+bool sgr_params(const std::string& seq, std::string& params) {
+    if (seq.size() < 3 || seq.compare(0, 2, "\033[") != 0 || seq.back() != 'm')
+        return false;
+    params = seq.substr(2, seq.size() - 3);
+    return params.find_first_not_of("0123456789;") == std::string::npos;
+}
+
+// Appends the SGR sequences of one change of colours, an SGR that follows
+// another joined into it: "\033[m" then "\033[37m" go as "\033[0;37m".
+void append_sgrs(std::string& out, const std::vector<std::string>& seqs) {
+    std::string joined;
+    bool open = false; // joined ends in an SGR that can take more
+    for (const std::string& s : seqs) {
+        std::string params;
+        if (open && sgr_params(s, params)) {
+            joined.insert(joined.size() - 1, ";" + params);
+            continue;
+        }
+        // sgr0 often ends in "\033[m": its parameter is 0.
+        if (s.size() >= 3 && s.compare(s.size() - 3, 3, "\033[m") == 0) {
+            joined += s.substr(0, s.size() - 1) + "0m";
+            open = true;
+            continue;
+        }
+        joined += s;
+        open = sgr_params(s, params);
+    }
+    out += joined;
+}
+
 } // namespace
 
 TermScreen::TermScreen(int cols, int rows)
-    : want_(cols, rows), shown_(static_cast<size_t>(want_.cols()) * want_.rows()) {}
+    : want_(cols, rows), shown_(static_cast<size_t>(want_.cols()) * want_.rows()),
+      view_cols_(want_.cols()), view_rows_(want_.rows()) {}
 
-void TermScreen::resize(int cols, int rows) {
+void TermScreen::set_caps(const TermCaps& caps) {
+    caps_ = caps;
+    invalidate();
+}
+
+void TermScreen::resize(int cols, int rows, int view_cols, int view_rows) {
     want_.resize(cols, rows);
     shown_.assign(static_cast<size_t>(want_.cols()) * want_.rows(), Shown{});
+    view_cols_ = view_cols;
+    view_rows_ = view_rows;
     row_ = std::min(row_, want_.rows() - 1);
     col_ = std::min(col_, want_.cols() - 1);
     invalidate();
 }
+
+int TermScreen::view_cols() const { return std::clamp(view_cols_, 1, want_.cols()); }
+int TermScreen::view_rows() const { return std::clamp(view_rows_, 1, want_.rows()); }
 
 void TermScreen::invalidate() {
     std::fill(shown_.begin(), shown_.end(), Shown{});
@@ -53,6 +84,9 @@ void TermScreen::invalidate() {
     at_attr_ = -1;
     shown_visible_ = -1;
     shown_shape_ = -1;
+    fresh_ = true;
+    released_ = false;
+    acs_on_ = false;
 }
 
 void TermScreen::forget_cursor() { at_row_ = at_col_ = -1; }
@@ -82,16 +116,17 @@ bool TermScreen::scroll(const Rect& src, int dest_row, int dest_col, Cell fill) 
     if (!want_.scroll(src, dest_row, dest_col, fill))
         return false;
     int lines = src.top - dest_row;
-    bool whole_rows = src.left == 0 && src.right == want_.cols() - 1 && dest_col == 0;
-    if (!whole_rows || dest_row < 0 || lines <= 0 || src.bottom >= want_.rows() ||
-        lines > src.bottom - dest_row)
-        return true;
+    bool whole_rows = src.left == 0 && src.right == want_.cols() - 1 && dest_col == 0 &&
+                      want_.cols() == view_cols();
+    if (!whole_rows || dest_row < 0 || lines <= 0 || src.bottom >= view_rows() ||
+        lines > src.bottom - dest_row || caps_.csr.empty() || fresh_)
+        return true; // the changed cells are drawn instead
     // Inside a scroll region set to the rows concerned, line feeds at its
     // bottom move them up; the region is reset at once.
-    append(pending_, "\033[%d;%dr", dest_row + 1, src.bottom + 1);
-    append(pending_, "\033[%d;1H", src.bottom + 1);
+    pending_ += tparm_of(caps_.csr, dest_row, src.bottom);
+    pending_ += tparm_of(caps_.cup, src.bottom, 0);
     pending_.append(static_cast<size_t>(lines), '\n');
-    pending_ += "\033[r";
+    pending_ += tparm_of(caps_.csr, 0, view_rows() - 1);
     at_row_ = at_col_ = -1;
     shift_rows_up(dest_row, src.bottom, lines);
     return true;
@@ -104,59 +139,127 @@ void TermScreen::shift_rows_up(int top, int bottom, int lines) {
             shown(r, c) = r + lines <= bottom ? shown(r + lines, c) : Shown{};
 }
 
+// The shortest of the moves the terminal offers.
 void TermScreen::move(std::string& out, int row, int col) {
     if (at_row_ == row && at_col_ == col)
         return;
+    std::string best = tparm_of(caps_.cup, row, col);
+    auto consider = [&best](std::string s) {
+        if (!s.empty() && s.size() < best.size())
+            best = std::move(s);
+    };
+    if (row == 0 && col == 0)
+        consider(caps_.home);
     if (at_row_ == row && at_col_ >= 0) {
         if (col == 0)
-            out += '\r';
-        else if (col == at_col_ + 1)
-            out += "\033[C";
-        else if (col > at_col_)
-            append(out, "\033[%dC", col - at_col_);
-        else if (col == at_col_ - 1)
-            out += "\033[D";
+            consider(caps_.cr);
+        if (col == at_col_ + 1)
+            consider(caps_.cuf1);
+        if (col == at_col_ - 1)
+            consider(caps_.cub1);
+        if (col > at_col_)
+            consider(tparm_of(caps_.cuf, col - at_col_));
         else
-            append(out, "\033[%dD", at_col_ - col);
-    } else if (at_row_ >= 0 && row == at_row_ + 1 && col == 0) {
-        out += "\r\n";
-    } else if (row == 0 && col == 0) {
-        out += "\033[H";
-    } else if (col == 0) {
-        append(out, "\033[%dH", row + 1);
-    } else {
-        append(out, "\033[%d;%dH", row + 1, col + 1);
+            consider(tparm_of(caps_.cub, at_col_ - col));
+        consider(tparm_of(caps_.hpa, col));
+    } else if (at_row_ >= 0 && row == at_row_ + 1 && col == 0 && !caps_.cr.empty() &&
+               !caps_.cud1.empty()) {
+        consider(caps_.cr + caps_.cud1);
     }
+    if (at_col_ == col && at_row_ >= 0)
+        consider(tparm_of(caps_.vpa, row));
+    out += best;
     at_row_ = row;
     at_col_ = col;
+}
+
+// With 16 colours the intensity bits pick the bright ones; with 8 the
+// foreground's shows as bold; without colours reverse video stands for a
+// background lighter than the text.
+TermScreen::Pen TermScreen::pen_of(int attr) const {
+    Pen p;
+    int fg = attr & 7, bg = attr >> 4 & 7;
+    if (caps_.colors >= 16) {
+        p.fg = ansi_colour(fg) + (attr & 8 ? 8 : 0);
+        p.bg = ansi_colour(bg) + (attr & 0x80 ? 8 : 0);
+    } else if (caps_.colors >= 8) {
+        p.fg = ansi_colour(fg);
+        p.bg = ansi_colour(bg);
+        p.bold = (attr & 8) != 0;
+    } else {
+        p.rev = bg > fg;
+        p.bold = (attr & 8) != 0;
+    }
+    return p;
 }
 
 void TermScreen::set_attr(std::string& out, int attr) {
     if (attr == at_attr_)
         return;
-    if (at_attr_ < 0)
-        append(out, "\033[0;%d;%dm", fg_code(attr), bg_code(attr));
-    else if ((attr & 0x0F) == (at_attr_ & 0x0F))
-        append(out, "\033[%dm", bg_code(attr));
-    else if ((attr & 0xF0) == (at_attr_ & 0xF0))
-        append(out, "\033[%dm", fg_code(attr));
-    else
-        append(out, "\033[%d;%dm", fg_code(attr), bg_code(attr));
+    Pen want = pen_of(attr);
+    std::vector<std::string> seqs;
+    bool reset = at_attr_ < 0 || (at_pen_.bold && !want.bold) || (at_pen_.rev && !want.rev);
+    Pen from = reset ? Pen{} : at_pen_;
+    if (reset) {
+        seqs.push_back(caps_.sgr0);
+        acs_on_ = false; // sgr0 may leave the line-drawing set too
+    }
+    if (want.bold && !from.bold)
+        seqs.push_back(caps_.bold);
+    if (want.rev && !from.rev)
+        seqs.push_back(caps_.rev);
+    if (want.fg >= 0 && want.fg != from.fg)
+        seqs.push_back(tparm_of(caps_.setaf, want.fg));
+    if (want.bg >= 0 && want.bg != from.bg)
+        seqs.push_back(tparm_of(caps_.setab, want.bg));
+    append_sgrs(out, seqs);
     at_attr_ = attr;
+    at_pen_ = want;
+}
+
+void TermScreen::put_glyph(std::string& out, unsigned char ch) {
+    const Glyph& g = glyphs_.of(ch);
+    if (g.acs != acs_on_) {
+        out += g.acs ? caps_.smacs : caps_.rmacs;
+        acs_on_ = g.acs;
+    }
+    out.append(g.bytes, g.len);
+}
+
+// The first frame: one erase of the whole display in the colours most
+// cells have, so that only the others are written.
+void TermScreen::clear_all(std::string& out) {
+    std::array<int, 256> count{};
+    for (int r = 0; r < view_rows(); ++r)
+        for (int c = 0; c < view_cols(); ++c)
+            ++count[want_.at(r, c).attr];
+    int attr = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+    out += caps_.enacs;
+    set_attr(out, attr);
+    out += caps_.clear;
+    // Without bce the erase takes the terminal's own colours.
+    Shown blank_cell{' ', caps_.bce ? attr : -2};
+    for (int r = 0; r < view_rows(); ++r)
+        for (int c = 0; c < view_cols(); ++c)
+            shown(r, c) = blank_cell;
+    at_row_ = at_col_ = 0;
 }
 
 void TermScreen::draw_row(std::string& out, int row) {
-    int cols = want_.cols();
+    int cols = view_cols();
     int tail = cols;
     int tail_attr = want_.at(row, cols - 1).attr;
     while (tail > 0 && blank(want_.at(row, tail - 1)) && want_.at(row, tail - 1).attr == tail_attr)
         --tail;
+    bool erase = caps_.bce && !caps_.el.empty();
+    // A terminal that wraps at the last column scrolls after its last cell.
+    bool last_cell_scrolls = row == view_rows() - 1 && caps_.am && caps_.rmam.empty();
     for (int col = 0; col < cols; ++col) {
         const Cell& w = want_.at(row, col);
         Shown& s = shown(row, col);
         if (s.ch == w.ch && s.attr == w.attr)
             continue;
-        if (col >= tail) {
+        if (col >= tail && erase) {
             int changed = 0;
             for (int c = col; c < cols; ++c)
                 changed += shown(row, c).ch != want_.at(row, c).ch ||
@@ -164,16 +267,17 @@ void TermScreen::draw_row(std::string& out, int row) {
             if (changed >= erase_at) {
                 move(out, row, col);
                 set_attr(out, tail_attr);
-                out += "\033[K";
+                out += caps_.el;
                 for (int c = col; c < cols; ++c)
                     shown(row, c) = {want_.at(row, c).ch, want_.at(row, c).attr};
                 return;
             }
         }
+        if (last_cell_scrolls && col == cols - 1)
+            return;
         move(out, row, col);
         set_attr(out, w.attr);
-        char utf8[4];
-        out.append(utf8, static_cast<size_t>(cp437_to_utf8(w.ch, utf8)));
+        put_glyph(out, w.ch);
         s = {w.ch, w.attr};
         // Past the last column the cursor's place depends on the terminal.
         if (col + 1 < cols)
@@ -183,22 +287,30 @@ void TermScreen::draw_row(std::string& out, int row) {
     }
 }
 
-void TermScreen::render(std::string& out) {
+void TermScreen::render(std::string& out, bool waiting) {
     std::string body;
     body.swap(pending_);
-    for (int row = 0; row < want_.rows(); ++row)
-        draw_row(body, row);
-    if (shape_set_ && shape_of(size_) != shown_shape_) {
-        shown_shape_ = shape_of(size_);
-        append(body, "\033[%d q", shown_shape_);
+    if (fresh_) {
+        clear_all(body);
+        fresh_ = false;
     }
-    if (visible_) {
-        move(body, row_, col_);
+    for (int row = 0; row < view_rows(); ++row)
+        draw_row(body, row);
+    if (acs_on_) {
+        body += caps_.rmacs;
+        acs_on_ = false;
+    }
+    if (!released_ && shape_set_ && !caps_.ss.empty() && shape_of(size_) != shown_shape_) {
+        shown_shape_ = shape_of(size_);
+        body += tparm_of(caps_.ss, shown_shape_);
+    }
+    if (visible_ || released_) {
+        move(body, std::min(row_, view_rows() - 1), std::min(col_, view_cols() - 1));
         if (shown_visible_ != 1)
-            body += "\033[?25h";
+            body += caps_.cnorm;
         shown_visible_ = 1;
-    } else if (shown_visible_ != 0) {
-        body += "\033[?25l";
+    } else if (shown_visible_ != 0 && (waiting || !body.empty())) {
+        body += caps_.civis;
         shown_visible_ = 0;
     }
     if (body.empty())
@@ -208,13 +320,76 @@ void TermScreen::render(std::string& out) {
     out += sync_end;
 }
 
-void TermScreen::release(std::string& out) {
-    out += "\033[0m";
-    if (shown_shape_ >= 0)
-        out += "\033[0 q";
-    if (shown_visible_ != 1)
-        out += "\033[?25h";
+void TermScreen::render_notice(std::string& out, const std::string& text) {
     invalidate();
+    out += caps_.sgr0;
+    out += caps_.clear;
+    std::string lines = wrap_words(text, view_cols_ > 0 ? view_cols_ : 1);
+    int row = 0;
+    for (size_t at = 0; at <= lines.size() && row < std::max(view_rows_, 1); ++row) {
+        size_t end = lines.find('\n', at);
+        if (end == std::string::npos)
+            end = lines.size();
+        out += tparm_of(caps_.cup, row, 0);
+        out += lines.substr(at, end - at);
+        at = end + 1;
+    }
+    // Whatever the notice left, the next frame starts afresh.
+    invalidate();
+}
+
+void TermScreen::release(std::string& out) {
+    if (acs_on_)
+        out += caps_.rmacs;
+    acs_on_ = false;
+    out += caps_.sgr0;
+    if (shown_shape_ >= 0)
+        out += caps_.se;
+    move(out, std::min(row_, view_rows() - 1), std::min(col_, view_cols() - 1));
+    if (shown_visible_ != 1)
+        out += caps_.cnorm;
+    at_attr_ = -1;
+    shown_visible_ = 1;
+    shown_shape_ = -1;
+    released_ = true;
+}
+
+std::string wrap_words(const std::string& text, int width) {
+    std::string out;
+    int col = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '\n') {
+            out += '\n';
+            col = 0;
+            ++at;
+            continue;
+        }
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        size_t end = text.find_first_of(" \n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end;
+        int need = static_cast<int>(word.size()) + (col > 0 ? 1 : 0);
+        if (col > 0 && col + need > width) {
+            out += '\n';
+            col = 0;
+        } else if (col > 0) {
+            out += ' ';
+            ++col;
+        }
+        while (static_cast<int>(word.size()) > width) {
+            out += word.substr(0, static_cast<size_t>(width)) + '\n';
+            word.erase(0, static_cast<size_t>(width));
+        }
+        out += word;
+        col += static_cast<int>(word.size());
+    }
+    return out;
 }
 
 } // namespace con

@@ -1,9 +1,12 @@
 // The picture side of the terminal backend: the cells the program wants
-// (a CellGrid), what the terminal is believed to show, and the escape
-// sequences that take the one to the other. It writes nothing itself;
-// render() appends the bytes of one frame to a string.
+// (a CellGrid), what the terminal is believed to show, and the sequences,
+// taken from the terminal's description, that take the one to the other.
+// It writes nothing itself; render() appends the bytes of one frame to a
+// string.
 #pragma once
 #include "console_grid.h"
+#include "glyphs.h"
+#include "terminfo.h"
 #include <string>
 #include <vector>
 
@@ -16,10 +19,17 @@ public:
     CellGrid& grid() { return want_; }
     const CellGrid& grid() const { return want_; }
 
-    // New size; the terminal is forgotten.
-    void resize(int cols, int rows);
-    // Forgets what the terminal shows, so that the next frame paints all.
+    void set_caps(const TermCaps& caps);
+    void set_glyphs(const GlyphTable& glyphs) { glyphs_ = glyphs; }
+    // New size of the grid and of the terminal's part of it that shows
+    // (rows and columns past the terminal live in memory only); the
+    // terminal is forgotten.
+    void resize(int cols, int rows, int view_cols, int view_rows);
+    // Forgets what the terminal shows, so that the next frame clears it
+    // and paints all.
     void invalidate();
+    // Nothing is known of what the terminal shows.
+    bool fresh() const { return fresh_; }
     // Forgets where the terminal's cursor is (text went past the cells).
     void forget_cursor();
 
@@ -34,32 +44,60 @@ public:
     bool scroll(const Rect& src, int dest_row, int dest_col, Cell fill);
 
     // Appends the bytes that make the terminal show what is wanted, inside
-    // a synchronized update; nothing when it shows that already.
-    void render(std::string& out);
-    // Appends the bytes that hand the terminal back in its own colours
-    // and with its own cursor shape; the terminal is forgotten.
+    // a synchronized update; nothing when it shows that already. Unless
+    // the program is about to wait, a frame that would only hide the
+    // cursor is held back: the next drawing often shows it again.
+    void render(std::string& out, bool waiting = true);
+    // Appends a frame that clears the terminal and shows text alone, its
+    // lines broken between words; the next render paints all again.
+    void render_notice(std::string& out, const std::string& text);
+    // Appends the bytes that hand the terminal back in its own colours,
+    // character set and cursor shape, the cursor shown. The cells stay
+    // known, so drawing in the start modes sends only what changes, and
+    // neither the cursor's shape nor its visibility.
     void release(std::string& out);
 
 private:
     struct Shown {
-        int ch = -1, attr = -1; // -1: not known
+        int ch = -1, attr = -1; // -1: not known; attr -2: the terminal's own colours
     };
+    struct Pen {
+        int fg = -1, bg = -1;
+        bool bold = false, rev = false;
+        bool operator==(const Pen&) const = default;
+    };
+    Pen pen_of(int attr) const;
     void move(std::string& out, int row, int col);
     void set_attr(std::string& out, int attr);
+    void put_glyph(std::string& out, unsigned char ch);
+    void clear_all(std::string& out);
     void draw_row(std::string& out, int row);
     void shift_rows_up(int top, int bottom, int lines);
+    int view_cols() const;
+    int view_rows() const;
     Shown& shown(int row, int col) { return shown_[static_cast<size_t>(row) * want_.cols() + col]; }
 
     CellGrid want_;
     std::vector<Shown> shown_;
-    std::string pending_; // terminal scrolls still to send
-    int row_ = 0, col_ = 0;          // the wanted cursor
+    TermCaps caps_ = TermCaps::ansi();
+    GlyphTable glyphs_;
+    int view_cols_, view_rows_;
+    std::string pending_;   // terminal scrolls still to send
+    int row_ = 0, col_ = 0; // the wanted cursor
     int size_ = 100;
     bool visible_ = true;
     bool shape_set_ = false; // no shape is sent before one is asked for
-    int at_row_ = -1, at_col_ = -1;  // where the terminal's cursor is; -1: not known
-    int at_attr_ = -1;               // the terminal's colours; -1: not known
+    bool fresh_ = true;      // nothing known: the next frame clears first
+    bool released_ = false;  // handed back: cells only
+    bool acs_on_ = false;
+    int at_row_ = -1, at_col_ = -1; // where the terminal's cursor is; -1: not known
+    int at_attr_ = -1;              // the terminal's colours; -1: not known
+    Pen at_pen_;
     int shown_visible_ = -1, shown_shape_ = -1;
 };
+
+// Breaks text into lines of at most width columns between words (a word
+// longer than a line is cut), joined with '\n'.
+std::string wrap_words(const std::string& text, int width);
 
 } // namespace con

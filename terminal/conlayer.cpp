@@ -302,10 +302,19 @@ void flush_out()
 void console_prog()
 {
     flush_out();
+    // Program mode again repaints all: a child program may have drawn anything.
     con_setmodes();
-    // A child program may have drawn anything: repaint all of it.
-    if (cs.term && cs.backend == cs.term.get())
-        cs.term->invalidate();
+}
+
+void con_repaint()
+{
+    if (cs.backend)
+        cs.backend->repaint();
+}
+
+int con_text_width()
+{
+    return cs.term && cs.backend == cs.term.get() ? cs.term->terminal_cols() : SCR_COLS;
 }
 
 void console_reset()
@@ -446,7 +455,8 @@ int con_getch()
             return 3;
         if (cs.endflag && *cs.endflag)
             return input_gone();
-        int w = cs.backend->wait_input(500);
+        // No timer: a signal that sets a flag wakes the wait.
+        int w = cs.backend->wait_input(-1);
         if (w < 0)
             return input_gone();
         if (w == 0)

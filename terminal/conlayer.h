@@ -32,6 +32,10 @@ void console_reset();
 void flush_out();
 // Shows what the writers sent as one frame.
 void con_flush();
+// The next flush sends every cell (the redraw key, after a child program).
+void con_repaint();
+// The terminal's width for a text about it; 80 when it is not known.
+int con_text_width();
 const char* con_error_text();
 
 void con_writechars(const unsigned char* text, int n, int row, int col);

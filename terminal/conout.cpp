@@ -60,6 +60,7 @@ public:
 
     void scrolled() override { con_scrollup(); }
     void flush() override { con_flush(); }
+    void repaint() override { con_repaint(); }
     void cursor(int visible) override { con_cursor(visible); }
     void move_cursor(int row, int col) override { con_gotoxy(row, col); }
 };

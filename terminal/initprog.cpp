@@ -8,6 +8,7 @@
 #include "base/settings.h"
 #include "base/syshelp.h"
 #include "base/xmem.h"
+#include "platform/term.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
@@ -22,13 +23,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
 
 volatile std::sig_atomic_t endsignal = 0;
 
-void on_end_signal(int sig) { endsignal = sig; }
+void on_end_signal(int sig)
+{
+    endsignal = sig;
+    con::wake_input();
+}
 
 // SIGTERM and SIGHUP end the program in order once key input notices them;
 // a lost terminal ends it the same way, so no key loop spins on it.
@@ -119,8 +125,10 @@ int start(int mode)
     if (r == 0)
         return 0;
     if (r == -1 && !con_backend_open()) {
-        // No console to show the report on: say why on standard error.
-        std::fprintf(stderr, "Cannot initialize program: %s\n", con_error_text());
+        // No console to show the report on: say why on standard error, in
+        // lines that the terminal does not break inside a word.
+        std::string text = std::string("Cannot initialize program: ") + con_error_text();
+        std::fprintf(stderr, "%s\n", con::wrap_words(text, con_text_width()).c_str());
         std::exit(1);
     }
     qxerror("Cannot initialize program: ", 0);
@@ -199,4 +207,8 @@ void endprog(int code)
 }
 
 // The break signal from outside (Ctrl-Break has no key on a terminal).
-void sigbreak_handler(int) { brkpending = 1; }
+void sigbreak_handler(int)
+{
+    brkpending = 1;
+    con::wake_input();
+}

@@ -45,7 +45,7 @@ class Tree:
 class Pane:
     """dalvo under a shell in a tmux session of its own server."""
 
-    def __init__(self, tree, args=(), env=None, before="", after=""):
+    def __init__(self, tree, args=(), env=None, before="", after="", size=(80, 25)):
         self.tree = tree
         self.socket = "dalvo-e2e-%d-%d" % (os.getpid(), id(self))
         environment = {"QXPROG": tree.root, "QXCONFIG": tree.path("zr/lib/config"),
@@ -56,7 +56,7 @@ class Pane:
         # The wrapping shell shares dalvo's process group: it must outlive a Ctrl-C.
         script = ("trap '' INT; %s export %s; %s %s; echo EXIT=$?; %s sleep 600"
                   % (before, exports, shquote(DALVO), argv, after))
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", script)
+        self.tmux("new-session", "-d", "-x", str(size[0]), "-y", str(size[1]), "sh", "-c", script)
 
     def tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),

@@ -241,4 +241,30 @@ TEST(KeyDecoder, ClearDropsHeldBytes) {
     EXPECT_EQ(d.wait_ms(1000), -1);
 }
 
+// The sequences of the terminal's description come before the built-in
+// forms, whole or byte by byte; a lone prefix of one still ends as Esc.
+TEST(KeyDecoderListed, SequencesOfTheDescription) {
+    const Key f5{vk::f1 + 4, sc::f1 + 4, 0, 0};
+    const Key up{vk::up, sc::up, 0, ks::enhanced};
+    std::vector<KeySeq> listed = {{"\033Xq", {true, 1, f5.vk, f5.scan, 0, 0}},
+                                  {"\033[A", {true, 1, up.vk, up.scan, 0, up.ctrl}}};
+    for (bool bytewise : {false, true}) {
+        KeyDecoder d;
+        d.set_keys(listed);
+        std::string bytes = "\033Xq\033[Aa";
+        if (bytewise)
+            for (char b : bytes)
+                d.feed(&b, 1, 0);
+        else
+            d.feed(bytes.data(), bytes.size(), 0);
+        EXPECT_EQ(drain(d), (std::vector<Key>{f5, up, {'A', 0x1E, 'a', 0}})) << bytewise;
+        d.feed("\033X", 2, 0);
+        EXPECT_TRUE(drain(d).empty());
+        d.timeout(1000);
+        std::vector<Key> alt = drain(d);
+        ASSERT_EQ(alt.size(), 1u);
+        EXPECT_EQ(alt[0].ctrl & ks::left_alt, ks::left_alt); // Alt-X after all
+    }
+}
+
 } // namespace

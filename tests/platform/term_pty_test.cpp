@@ -1,5 +1,6 @@
 #include "platform/term.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <vector>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -64,7 +66,28 @@ protected:
     void type(const std::string& bytes) {
         ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    TermConfig config() const { return {slave, slave, false}; }
+    // The xterm entry and UTF-8, whatever the test's own environment says.
+    TermConfig config(const char* term = "xterm", const char* charset = "UTF-8") const {
+        return {slave, slave, false, term, charset};
+    }
+    // What the backend wrote within a short while; "" when nothing came.
+    std::string drain() {
+        std::string got;
+        pollfd pfd{master, POLLIN, 0};
+        while (poll(&pfd, 1, 200) > 0) {
+            char buf[4096];
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    void fill_rows(TermConsole& t, unsigned char ch, unsigned char attr, int rows) {
+        std::vector<Cell> cells(80, Cell{ch, attr});
+        for (int r = 0; r < rows; ++r)
+            ASSERT_EQ(t.write_cells(r, 0, cells.data(), 80), 80);
+    }
 
     int master = -1, slave = -1;
 };
@@ -76,6 +99,7 @@ TEST_F(PtyTest, RawModeIsSetAndRestored) {
     ASSERT_TRUE(t.open()) << t.error_text();
     EXPECT_TRUE(t.start_modes_known());
     ASSERT_TRUE(t.program_mode(false));
+    t.wait_input(0); // the mode sequences go out with the first frame
     ASSERT_EQ(tcgetattr(slave, &during), 0);
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
     EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
@@ -87,6 +111,7 @@ TEST_F(PtyTest, RawModeIsSetAndRestored) {
     EXPECT_NE(read_until("\033[?7h").find("\033[?7h"), std::string::npos);
 
     ASSERT_TRUE(t.program_mode(true));
+    t.wait_input(0);
     EXPECT_NE(read_until("\033[?1006h").find("\033[?1000h"), std::string::npos);
     t.close(); // in program mode: close puts the start modes back
     ASSERT_EQ(tcgetattr(slave, &after), 0);
@@ -123,7 +148,8 @@ TEST_F(PtyTest, TooSmallTerminalFailsTheOpen) {
     struct Case {
         int cols, rows;
         bool ok;
-    } cases[] = {{79, 25, false}, {80, 24, false}, {60, 20, false}, {80, 25, true}, {132, 43, true}};
+    } cases[] = {{79, 25, false}, {80, 23, false}, {60, 20, false},
+                 {80, 24, true},  {80, 25, true},  {132, 43, true}};
     for (const Case& c : cases) {
         set_size(c.cols, c.rows);
         TermConsole t(config());
@@ -132,13 +158,13 @@ TEST_F(PtyTest, TooSmallTerminalFailsTheOpen) {
             int cols = 0, rows = 0;
             t.size(cols, rows);
             EXPECT_EQ(cols, c.cols);
-            EXPECT_EQ(rows, c.rows);
+            EXPECT_EQ(rows, std::max(c.rows, 25)); // a 25th row lives in memory only
         } else {
             std::string text = t.error_text();
             char size[32];
             std::snprintf(size, sizeof size, "%d x %d", c.cols, c.rows);
             EXPECT_NE(text.find(size), std::string::npos) << text;
-            EXPECT_NE(text.find("80 columns by 25 rows"), std::string::npos) << text;
+            EXPECT_NE(text.find("at least 80 columns and 24 rows"), std::string::npos) << text;
         }
     }
 }
@@ -154,7 +180,7 @@ TEST_F(PtyTest, OnlyChangedCellsAreWritten) {
         cells.push_back({static_cast<unsigned char>(c), 0x1F});
     for (int r = 0; r < 25; ++r)
         ASSERT_EQ(t.write_cells(r, 0, cells.data(), 80), 80);
-    t.flush();
+    t.wait_input(0);
     t.bell(); // a mark: all before it belongs to the frame
     std::string first = read_until("\a");
     EXPECT_NE(first.find("\033[?2026h"), std::string::npos);
@@ -178,7 +204,7 @@ TEST_F(PtyTest, OnlyChangedCellsAreWritten) {
     t.start_modes();
     read_until("\033[?7h");
     t.program_mode(false);
-    t.flush();
+    t.wait_input(0);
     t.bell();
     std::string again = read_until("\a");
     EXPECT_NE(again.find("☺"), std::string::npos);
@@ -192,7 +218,7 @@ TEST_F(PtyTest, TextGoesOutAsItIs) {
     ASSERT_TRUE(t.open());
     ASSERT_TRUE(t.program_mode(false));
     ASSERT_TRUE(t.set_cursor_info(25, false));
-    t.flush(); // the whole screen once
+    t.wait_input(0); // the whole screen once
     const unsigned char a = 'a', b = 'b';
     ASSERT_EQ(t.write_chars(12, 40, &a, 1), 1);
     t.flush();
@@ -211,7 +237,7 @@ TEST_F(PtyTest, InvalidateTakesTheNewSize) {
     ASSERT_TRUE(t.program_mode(false));
     t.flush();
     set_size(100, 30);
-    t.invalidate();
+    t.repaint();
     int cols = 0, rows = 0;
     t.size(cols, rows);
     EXPECT_EQ(cols, 100);
@@ -300,6 +326,161 @@ TEST_F(PtyTest, TitleAndBell) {
     char back[64];
     EXPECT_EQ(t.title(back, sizeof back), 8);
     EXPECT_STREQ(back, title);
+}
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The first frame: the mode sequences, then one synchronized frame that
+// erases the display once in the most common colours and writes only the
+// other cells. The same picture again writes nothing at all.
+TEST_F(PtyTest, FirstFrameErasesOnceAndANoOpRefreshWritesNothing) {
+    TermConsole t(config());
+    ASSERT_TRUE(t.open()) << t.error_text();
+    ASSERT_TRUE(t.program_mode(false));
+    ASSERT_TRUE(t.set_cursor_info(25, false));
+    fill_rows(t, ' ', 0x17, 25);
+    const unsigned char word[] = {'M', 'E', 'N', 'U'};
+    ASSERT_EQ(t.write_chars(3, 10, word, 4), 4);
+    t.flush(); // drawing goes on: the repaint waits for the picture to settle
+    EXPECT_EQ(drain(), "");
+    EXPECT_EQ(t.wait_input(0), 0);
+    std::string first = drain();
+    EXPECT_EQ(first.rfind("\033[?7l\033[?1h\033=\033[?2026h", 0), 0u) << first;
+    EXPECT_EQ(count(first, "\033[?2026h"), 1u);
+    EXPECT_EQ(count(first, "\033[H\033[2J"), 1u);
+    EXPECT_EQ(count(first, "\033[K"), 0u);
+    EXPECT_NE(first.find("\033[0;37;44m"), std::string::npos) << first;
+    EXPECT_NE(first.find("MENU"), std::string::npos);
+    EXPECT_EQ(first.substr(first.size() - 8), "\033[?2026l");
+
+    fill_rows(t, ' ', 0x17, 25);
+    ASSERT_EQ(t.write_chars(3, 10, word, 4), 4);
+    t.flush();
+    EXPECT_EQ(drain(), "");
+    EXPECT_EQ(t.wait_input(0), 0); // a wait sends nothing new either
+    EXPECT_EQ(drain(), "");
+}
+
+// A frame that only hides the cursor waits for the next drawing or wait.
+TEST_F(PtyTest, HidingTheCursorAloneWaitsForTheNextFrame) {
+    TermConsole t(config());
+    ASSERT_TRUE(t.open());
+    ASSERT_TRUE(t.program_mode(false));
+    ASSERT_TRUE(t.set_cursor_info(25, true));
+    t.wait_input(0);
+    drain();
+    t.set_cursor_info(25, false);
+    t.flush();
+    EXPECT_EQ(drain(), "");
+    t.set_cursor_info(25, true);
+    t.flush();
+    EXPECT_EQ(drain(), "");
+    t.set_cursor_info(25, false);
+    EXPECT_EQ(t.wait_input(0), 0);
+    EXPECT_EQ(drain(), "\033[?2026h\033[?25l\033[?2026l");
+}
+
+// Leaving hands the terminal back in its own colours, character set and
+// cursor, the cursor on the terminal's last row, and then writes nothing.
+TEST_F(PtyTest, NothingIsWrittenAfterTheStartModes) {
+    set_size(80, 24);
+    termios before{}, after{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    TermConsole t(config());
+    ASSERT_TRUE(t.open());
+    ASSERT_TRUE(t.program_mode(false));
+    ASSERT_TRUE(t.set_cursor_info(99, false));
+    fill_rows(t, 196, 0x1F, 25);
+    ASSERT_TRUE(t.set_cursor(24, 0)); // the console's 25th row
+    t.wait_input(0);
+    drain();
+    ASSERT_TRUE(t.start_modes());
+    std::string release = drain();
+    EXPECT_EQ(release, "\033[?1l\033>\033[?7h\033(B\033[m\033[2 q\033[24;1H\033[?12l\033[?25h");
+    t.flush();
+    t.close();
+    EXPECT_EQ(drain(), "");
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(same_termios(before, after));
+}
+
+TEST_F(PtyTest, TerminalsWithoutCursorAddressingAreRefused) {
+    struct Case {
+        const char* term;
+        const char* says;
+    } cases[] = {
+        {"dumb", "\"dumb\" cannot place the cursor"},
+        {"no-such-terminal-type", "\"no-such-terminal-type\" is not in the terminfo database"},
+    };
+    for (const Case& c : cases) {
+        TermConsole t(config(c.term));
+        EXPECT_FALSE(t.open()) << c.term;
+        EXPECT_NE(std::string(t.error_text()).find(c.says), std::string::npos) << t.error_text();
+        EXPECT_EQ(drain(), "");
+    }
+}
+
+// Outside UTF-8 the line glyphs go through the terminal's line-drawing set
+// and the letters through the character set, '?' where it has none.
+TEST_F(PtyTest, GlyphsFollowTheCharacterSet) {
+    struct Case {
+        const char* charset;
+        std::string want;
+    } cases[] = {
+        {"ANSI_X3.4-1968", "\033(0q\033(Bx?\033(0a\033(B"},
+        {"ISO-8859-1", "\033(0q\033(Bx\xE9\033(0a\033(B"},
+        {"UTF-8", "─x\xC3\xA9▒"},
+    };
+    for (const Case& c : cases) {
+        TermConsole t(config("xterm", c.charset));
+        ASSERT_TRUE(t.open());
+        ASSERT_TRUE(t.program_mode(false));
+        ASSERT_TRUE(t.set_cursor_info(25, false));
+        t.wait_input(0);
+        drain();
+        const unsigned char text[] = {196, 'x', 130, 177};
+        ASSERT_EQ(t.write_chars(5, 5, text, 4), 4);
+        t.flush();
+        EXPECT_EQ(drain(), "\033[?2026h\033[6;6H" + c.want + "\033[?2026l") << c.charset;
+        t.close();
+        drain();
+    }
+}
+
+// The redraw and a resize forget what the terminal shows: every cell goes
+// out again. Too small a terminal shows a notice until it is large enough.
+TEST_F(PtyTest, RepaintResizeAndTooSmallNotice) {
+    TermConsole t(config());
+    ASSERT_TRUE(t.open());
+    ASSERT_TRUE(t.program_mode(false));
+    ASSERT_TRUE(t.set_cursor_info(25, false));
+    fill_rows(t, '=', 0x07, 25);
+    t.wait_input(0);
+    drain();
+    t.repaint();
+    t.wait_input(0);
+    std::string all = drain();
+    EXPECT_NE(all.find("\033[H\033[2J"), std::string::npos);
+    EXPECT_EQ(count(all, std::string(80, '=')), 25u);
+
+    set_size(60, 20); // the pty sends SIGWINCH to its foreground group; raise it here
+    raise(SIGWINCH);
+    EXPECT_EQ(t.wait_input(50), 0);
+    std::string notice = drain();
+    EXPECT_NE(notice.find("The terminal is 60 x 20; dalvo needs at least 80 columns and"),
+              std::string::npos) << notice;
+    EXPECT_EQ(notice.find("=="), std::string::npos);
+    set_size(80, 24);
+    raise(SIGWINCH);
+    EXPECT_EQ(t.wait_input(50), 0);
+    std::string back = drain();
+    EXPECT_NE(back.find("\033[H\033[2J"), std::string::npos);
+    EXPECT_EQ(count(back, std::string(80, '=')), 24u); // the 25th row stays in memory
 }
 
 TEST(TermNotATerminal, WritesNothing) {

@@ -73,14 +73,15 @@ TEST_F(TermScreenTest, CheapMoves) {
         {"next cell skipped", {{5, 10}, {5, 12}}, "\033[6;11HX\033[CX"},
         {"start of next row", {{5, 10}, {6, 0}}, "\033[6;11HX\r\nX"},
         {"home", {{0, 0}}, "\033[HX"},
-        {"column 0", {{7, 0}}, "\033[8HX"},
-        {"drawn in row order", {{5, 10}, {5, 0}}, "\033[6HX\033[9CX"},
+        {"column 0", {{7, 0}}, "\033[8;1HX"},
+        {"drawn in row order", {{5, 10}, {5, 0}}, "\033[6;1HX\033[9CX"},
     };
     for (const Case& c : cases) {
         TermScreen s(80, 25);
         s.set_cursor_info(25, false);
         std::string first;
         s.render(first);
+        s.forget_cursor(); // every case starts from an unknown place
         for (auto [r, col] : c.cells) {
             Cell x{'X', 0x07};
             s.grid().write_cells(r, col, &x, 1);
@@ -96,7 +97,8 @@ TEST_F(TermScreenTest, AttributesBecomeSgrColours) {
     put(0, 1, 'b', 0x14); // red on blue: only the foreground changes
     put(0, 2, 'c', 0xC4); // red on bright red: only the background
     put(0, 3, 'd', 0x70); // black on white
-    EXPECT_EQ(render(), frame("\033[H\033[93;44ma\033[31mb\033[101mc\033[30;47md"));
+    // The first frame's erase left the cursor at the top left.
+    EXPECT_EQ(render(), frame("\033[93;44ma\033[31mb\033[101mc\033[30;47md"));
 }
 
 TEST_F(TermScreenTest, GlyphsForLowCodes) {
@@ -104,13 +106,14 @@ TEST_F(TermScreenTest, GlyphsForLowCodes) {
     put(1, 1, 196);
     put(1, 2, 0);
     put(1, 3, 127);
-    EXPECT_EQ(render(), frame("\033[2H☺─ ⌂"));
+    EXPECT_EQ(render(), frame("\r\n☺─ ⌂"));
 }
 
 TEST_F(TermScreenTest, EveryCodeShowsItsGlyphAndNoControlByte) {
     TermScreen s(80, 25);
     for (int c = 0; c < 256; ++c) {
-        Cell cell{static_cast<unsigned char>(c), 0x07};
+        // Not the colours of the blank screen, so that every cell is written.
+        Cell cell{static_cast<unsigned char>(c), 0x17};
         s.grid().write_cells(c / 80, c % 80, &cell, 1);
     }
     std::string out;
@@ -151,8 +154,9 @@ TEST_F(TermScreenTest, InvalidateRepaintsEverything) {
     render();
     screen.invalidate();
     std::string out = render();
-    EXPECT_NE(out.find("\033[0;37;40m"), std::string::npos);
-    EXPECT_EQ(printed(out), std::string(10, ' ') + "Q"); // blank rows are erased
+    // One erase of the display in the blank cells' colours, then the rest.
+    EXPECT_EQ(out.rfind(sync_begin + "\033[0;37;40m\033[H\033[2J", 0), 0u) << out;
+    EXPECT_EQ(printed(out), "Q");
 }
 
 TEST_F(TermScreenTest, ScrollUpUsesTheTerminal) {
@@ -162,7 +166,7 @@ TEST_F(TermScreenTest, ScrollUpUsesTheTerminal) {
     render();
     ASSERT_TRUE(screen.scroll({1, 0, 24, 79}, 0, 0, Cell{' ', 0x07}));
     std::string out = render();
-    EXPECT_EQ(out.rfind(sync_begin + "\033[1;25r\033[25;1H\n\033[r", 0), 0u) << out;
+    EXPECT_EQ(out.rfind(sync_begin + "\033[1;25r\033[25;1H\n\033[1;25r", 0), 0u) << out;
     EXPECT_EQ(out.find("moving"), std::string::npos); // the terminal moved it
     EXPECT_EQ(screen.grid().at(1, 0).ch, 'm');
     EXPECT_EQ(render(), "");
@@ -178,8 +182,12 @@ TEST_F(TermScreenTest, ScrollOfPartRowsRedraws) {
 TEST_F(TermScreenTest, ReleaseHandsBackColoursAndCursor) {
     std::string out;
     screen.release(out);
-    EXPECT_EQ(out, "\033[0m\033[0 q\033[?25h");
-    EXPECT_FALSE(render().empty()); // forgotten: the next frame paints all
+    EXPECT_EQ(out, "\033[m\033[0 q\033[?25h");
+    // Handed back, nothing is sent unless a cell changes, and then neither
+    // the cursor's shape nor its visibility.
+    EXPECT_EQ(render(), "");
+    put(3, 3, 'r');
+    EXPECT_EQ(render(), frame("\033[4;4H\033[0;37;40mr\033[H"));
 }
 
 } // namespace

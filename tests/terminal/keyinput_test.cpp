@@ -88,6 +88,7 @@ TEST_F(Keys, RepaintKeyRewritesEveryCell)
     EXPECT_EQ(scrimage.dirtyfirst, 0);
     EXPECT_GE(scrimage.dirtylast, SCR_CELLS - 1);
     EXPECT_EQ(client.repaints, 1);
+    EXPECT_EQ(console.repaints(), 1); // the console's backend forgets what it shows too
     scr_remove_output(&client);
 }
 

@@ -1,0 +1,168 @@
+#include "terminfo.h"
+#include <cstdio>
+#include <cstdlib>
+#include <term.h>
+// term.h names every capability by a macro; this one meets the key names.
+#undef tab
+
+namespace con {
+
+namespace {
+
+// tigetstr answers (char*)-1 for a name that is no string capability.
+std::string str_cap(const char* name) {
+    char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1))
+        return {};
+    return s;
+}
+
+KeyEvent key_of(uint16_t vk, uint16_t scan, unsigned char ch, uint32_t ctrl) {
+    return KeyEvent{true, 1, vk, scan, ch, ctrl};
+}
+
+struct KeyCap {
+    const char* name;
+    uint16_t vk, scan;
+    unsigned char ch;
+    uint32_t ctrl;
+};
+
+const KeyCap key_caps[] = {
+    {"kcuu1", vk::up, sc::up, 0, ks::enhanced},       {"kcud1", vk::down, sc::down, 0, ks::enhanced},
+    {"kcub1", vk::left, sc::left, 0, ks::enhanced},   {"kcuf1", vk::right, sc::right, 0, ks::enhanced},
+    {"khome", vk::home, sc::home, 0, ks::enhanced},   {"kend", vk::end, sc::end, 0, ks::enhanced},
+    {"kpp", vk::pgup, sc::pgup, 0, ks::enhanced},     {"knp", vk::pgdn, sc::pgdn, 0, ks::enhanced},
+    {"kich1", vk::ins, sc::ins, 0, ks::enhanced},     {"kdch1", vk::del, sc::del, 0, ks::enhanced},
+    {"kLFT", vk::left, sc::left, 0, ks::enhanced | ks::shift},
+    {"kRIT", vk::right, sc::right, 0, ks::enhanced | ks::shift},
+    {"kcbt", vk::tab, sc::tab, 9, ks::shift},
+};
+
+// F1 to F12 by their own names, F13 to F24 as the same keys with Shift.
+void function_keys(std::vector<KeySeq>& keys) {
+    for (int n = 0; n < 24; ++n) {
+        char name[8];
+        std::snprintf(name, sizeof name, "kf%d", n + 1);
+        std::string seq = str_cap(name);
+        int k = n % 12;
+        uint16_t scan = k < 10 ? static_cast<uint16_t>(sc::f1 + k) : k == 10 ? sc::f11 : sc::f12;
+        if (seq.size() > 1 && seq[0] == '\033')
+            keys.push_back({seq, key_of(static_cast<uint16_t>(vk::f1 + k), scan, 0, n < 12 ? 0 : ks::shift)});
+    }
+}
+
+} // namespace
+
+TermCaps TermCaps::ansi() {
+    TermCaps c;
+    c.cup = "\033[%i%p1%d;%p2%dH";
+    c.home = "\033[H";
+    c.cr = "\r";
+    c.cud1 = "\n";
+    c.cuf1 = "\033[C";
+    c.cuf = "\033[%p1%dC";
+    c.cub1 = "\033[D";
+    c.cub = "\033[%p1%dD";
+    c.hpa = "\033[%i%p1%dG";
+    c.vpa = "\033[%i%p1%dd";
+    c.el = "\033[K";
+    c.clear = "\033[H\033[2J";
+    c.csr = "\033[%i%p1%d;%p2%dr";
+    c.sgr0 = "\033[m";
+    c.bold = "\033[1m";
+    c.rev = "\033[7m";
+    c.setaf = "\033[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+    c.setab = "\033[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+    c.colors = 16;
+    c.bce = true;
+    c.civis = "\033[?25l";
+    c.cnorm = "\033[?25h";
+    c.ss = "\033[%p1%d q";
+    c.se = "\033[0 q";
+    c.smam = "\033[?7h";
+    c.rmam = "\033[?7l";
+    return c;
+}
+
+bool load_terminfo(const char* name, int fd, TermCaps& caps, std::string& error) {
+    int err = 0;
+    TERMINAL* before = cur_term;
+    const char* shown = name ? name : std::getenv("TERM");
+    if (!shown || !*shown) {
+        error = "TERM is not set: the terminal type is needed to drive it";
+        return false;
+    }
+    if (setupterm(const_cast<char*>(shown), fd, &err) != 0) {
+        error = std::string("the terminal type \"") + shown +
+                "\" is not in the terminfo database; set TERM to the type of this terminal";
+        set_curterm(before);
+        return false;
+    }
+    TermCaps c;
+    c.cup = str_cap("cup");
+    if (c.cup.empty()) {
+        error = std::string("the terminal type \"") + shown +
+                "\" cannot place the cursor; dalvo needs a terminal with cursor addressing";
+    } else {
+        c.home = str_cap("home");
+        c.cr = str_cap("cr");
+        c.cud1 = str_cap("cud1");
+        c.cuf1 = str_cap("cuf1");
+        c.cuf = str_cap("cuf");
+        c.cub1 = str_cap("cub1");
+        c.cub = str_cap("cub");
+        c.hpa = str_cap("hpa");
+        c.vpa = str_cap("vpa");
+        c.el = str_cap("el");
+        c.clear = str_cap("clear");
+        c.csr = str_cap("csr");
+        c.sgr0 = str_cap("sgr0");
+        c.bold = str_cap("bold");
+        c.rev = str_cap("rev");
+        c.setaf = str_cap("setaf");
+        c.setab = str_cap("setab");
+        c.colors = c.setaf.empty() || c.setab.empty() ? 0 : tigetnum("colors");
+        if (c.colors < 8)
+            c.colors = 0;
+        c.bce = tigetflag("bce") > 0;
+        c.civis = str_cap("civis");
+        c.cnorm = str_cap("cnorm");
+        c.ss = str_cap("Ss");
+        c.se = str_cap("Se");
+        c.am = tigetflag("am") > 0;
+        c.smam = str_cap("smam");
+        c.rmam = str_cap("rmam");
+        c.smkx = str_cap("smkx");
+        c.rmkx = str_cap("rmkx");
+        c.acsc = str_cap("acsc");
+        c.smacs = str_cap("smacs");
+        c.rmacs = str_cap("rmacs");
+        c.enacs = str_cap("enacs");
+        if (c.smacs.empty() || c.rmacs.empty())
+            c.acsc.clear();
+        for (const KeyCap& k : key_caps) {
+            std::string seq = str_cap(k.name);
+            // Single bytes are the decoder's own (VERASE, control keys).
+            if (seq.size() > 1 && seq[0] == '\033')
+                c.keys.push_back({seq, key_of(k.vk, k.scan, k.ch, k.ctrl)});
+        }
+        function_keys(c.keys);
+    }
+    TERMINAL* loaded = cur_term;
+    set_curterm(before);
+    del_curterm(loaded);
+    if (c.cup.empty())
+        return false;
+    caps = std::move(c);
+    return true;
+}
+
+std::string tparm_of(const std::string& cap, int a, int b) {
+    if (cap.empty())
+        return {};
+    const char* s = tiparm(cap.c_str(), a, b);
+    return s ? s : "";
+}
+
+} // namespace con
