@@ -54,34 +54,36 @@ void function_keys(std::vector<KeySeq>& keys) {
 
 } // namespace
 
+// Each text goes through a std::string: assigning the literals straight
+// away trips a false -Wrestrict of GCC 12 at -O3.
 TermCaps TermCaps::ansi() {
     TermCaps c;
-    c.cup = "\033[%i%p1%d;%p2%dH";
-    c.home = "\033[H";
-    c.cr = "\r";
-    c.cud1 = "\n";
-    c.cuf1 = "\033[C";
-    c.cuf = "\033[%p1%dC";
-    c.cub1 = "\033[D";
-    c.cub = "\033[%p1%dD";
-    c.hpa = "\033[%i%p1%dG";
-    c.vpa = "\033[%i%p1%dd";
-    c.el = "\033[K";
-    c.clear = "\033[H\033[2J";
-    c.csr = "\033[%i%p1%d;%p2%dr";
-    c.sgr0 = "\033[m";
-    c.bold = "\033[1m";
-    c.rev = "\033[7m";
-    c.setaf = "\033[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
-    c.setab = "\033[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+    c.cup = std::string("\033[%i%p1%d;%p2%dH");
+    c.home = std::string("\033[H");
+    c.cr = std::string("\r");
+    c.cud1 = std::string("\n");
+    c.cuf1 = std::string("\033[C");
+    c.cuf = std::string("\033[%p1%dC");
+    c.cub1 = std::string("\033[D");
+    c.cub = std::string("\033[%p1%dD");
+    c.hpa = std::string("\033[%i%p1%dG");
+    c.vpa = std::string("\033[%i%p1%dd");
+    c.el = std::string("\033[K");
+    c.clear = std::string("\033[H\033[2J");
+    c.csr = std::string("\033[%i%p1%d;%p2%dr");
+    c.sgr0 = std::string("\033[m");
+    c.bold = std::string("\033[1m");
+    c.rev = std::string("\033[7m");
+    c.setaf = std::string("\033[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m");
+    c.setab = std::string("\033[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m");
     c.colors = 16;
     c.bce = true;
-    c.civis = "\033[?25l";
-    c.cnorm = "\033[?25h";
-    c.ss = "\033[%p1%d q";
-    c.se = "\033[0 q";
-    c.smam = "\033[?7h";
-    c.rmam = "\033[?7l";
+    c.civis = std::string("\033[?25l");
+    c.cnorm = std::string("\033[?25h");
+    c.ss = std::string("\033[%p1%d q");
+    c.se = std::string("\033[0 q");
+    c.smam = std::string("\033[?7h");
+    c.rmam = std::string("\033[?7l");
     return c;
 }
 
