@@ -11,6 +11,7 @@
 #include "base/xfile.h"
 #include "base/xmem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -442,10 +443,13 @@ bool saved_emfile() { return er.saved.errnum == -1 && er.saved.sys_errno == EMFI
 int errbox(const char* msg)
 {
     const char* sub = errsub != 0 ? ftab_name(errsub) : nullptr;
-    int n = std::snprintf(scratchbuf, sizeof scratchbuf, "%s\n %s: %s", msg ? msg : "An Error has occured",
-                          "File", sub ? sub : errfile);
-    if (errno != 0 && n >= 0 && static_cast<size_t>(n) < sizeof scratchbuf)
-        std::snprintf(scratchbuf + n, sizeof scratchbuf - n, "\nError: %s", errtext(errno));
+    std::string text = std::string(msg ? msg : "An Error has occured") + "\n File: " + (sub ? sub : errfile);
+    if (errno != 0)
+        text += std::string("\nError: ") + errtext(errno);
+    // The box text is cut to the shared buffer, as every report text is.
+    size_t n = std::min(text.size(), sizeof scratchbuf - 1);
+    std::memcpy(scratchbuf, text.data(), n);
+    scratchbuf[n] = '\0';
     if (basehooks().errpopup)
         return basehooks().errpopup(scratchbuf);
     std::fprintf(stderr, "%s\n", scratchbuf);
