@@ -13,6 +13,7 @@
 #include "print/prtstack.h"
 #include "dialogs/msgbox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,8 +26,13 @@ namespace {
 constexpr int LINE_MAX_LEN = 128; // lines of at most 127 characters
 constexpr int DESC_SIZE = 10000;
 constexpr int DESC_NAMELEN = 80;
+// Code numbers 0 to 9999, the numbers a reference can name.
+constexpr int CODE_LIMIT = 10000;
 // Codes that refer to codes: deeper chains are taken for a cycle.
 constexpr int SEND_DEPTH = 16;
+// Codes and downloads one send may expand: references that branch would
+// else grow without bound within the depth.
+constexpr int SEND_BUDGET = 4096;
 
 struct PrtCodes {
     char loaded[29] = "";
@@ -35,6 +41,7 @@ struct PrtCodes {
     FILE* descfile = nullptr;
     int overstrike = 0;
     int depth = 0;
+    int budget = 0;
 };
 
 PrtCodes pc;
@@ -45,13 +52,13 @@ void drop_codes(std::vector<prtCodeEnt>& table)
     pc.loaded[0] = '\0';
 }
 
-// A code line: number, width, value (a backslash keeps a colon in it) and name.
+// A code line: number, width, value and name, separated by colons (a colon
+// in a value is written as #58 or $3A). An empty name field is no name.
 struct CodeLine {
     int number;
     int width;
     std::string value;
     std::string name;
-    bool named;
 };
 
 bool is_code_line(const char* line) { return line[0] == ' ' || (line[0] >= '0' && line[0] <= '9'); }
@@ -66,22 +73,15 @@ bool split_code_line(const char* line, CodeLine& out)
     out.width = c2 ? atoin(c1 + 1, static_cast<int>(c2 - c1 - 1)) : atoin(c1 + 1, LINE_MAX_LEN);
     out.value.clear();
     out.name.clear();
-    out.named = false;
     if (out.number < 0)
         return false;
     out.width = out.width < 0 ? 0 : (out.width > 255 ? 255 : out.width);
     if (!c2)
         return true;
-    const char* p = c2 + 1;
-    for (; *p && *p != ':'; ++p) {
-        if (*p == '\\' && p[1])
-            out.value += *p++;
-        out.value += *p;
-    }
-    if (*p == ':') {
-        out.name = p + 1;
-        out.named = true;
-    }
+    const char* c3 = std::strchr(c2 + 1, ':');
+    out.value.assign(c2 + 1, c3 ? c3 : c2 + 1 + std::strlen(c2 + 1));
+    if (c3)
+        out.name = c3 + 1;
     return true;
 }
 
@@ -109,17 +109,6 @@ void put_byte(std::vector<unsigned char>& out, int b)
     } else {
         out.push_back(static_cast<unsigned char>(b));
     }
-}
-
-bool ends_malformed(const char* value)
-{
-    size_t n = std::strlen(value);
-    size_t bs = 0;
-    while (bs < n && value[n - 1 - bs] == '\\')
-        ++bs;
-    if (bs % 2)
-        return true;
-    return n > 0 && std::strchr("#%$^", value[n - 1]) && (n < 2 || value[n - 2] != '\\');
 }
 
 void open_failed(const char* path)
@@ -169,10 +158,80 @@ const char* prtLoaded() { return pc.loaded; }
 void prtForgetLoaded() { pc.loaded[0] = '\0'; }
 void prtDropCodes() { drop_codes(prtCodes); }
 
+namespace {
+
+// The error state a load found; a load that succeeds leaves it as it was,
+// not naming the last file it opened or the end of file it read.
+struct ErrKeep {
+    int num = errnum, sub = errsub, err = errno;
+    std::string file = errfile;
+    void restore() const
+    {
+        seterr(num, sub, file.c_str());
+        errno = err;
+    }
+};
+
+// The first pass: the highest code number, or the negated number of the
+// first code past the table's bound.
+int highest_code(FILE* dict)
+{
+    char line[LINE_MAX_LEN];
+    CodeLine cl;
+    int highest = -1;
+    while (readln(line, sizeof line, dict)) {
+        if (!is_code_line(line) || !split_code_line(line, cl))
+            continue;
+        if (cl.number >= CODE_LIMIT)
+            return -cl.number;
+        highest = std::max(highest, cl.number);
+    }
+    return highest;
+}
+
+// The second pass; 0, or the negated number of the first malformed code.
+int read_codes(FILE* dict, int withhdr, std::vector<prtCodeEnt>& table)
+{
+    char line[LINE_MAX_LEN];
+    CodeLine cl;
+    while (readln(line, sizeof line, dict)) {
+        if (!is_code_line(line) || !split_code_line(line, cl))
+            continue;
+        prtCodeEnt& e = table[static_cast<size_t>(cl.number)];
+        e.width = cl.width;
+        if (withhdr) {
+            if (!cl.name.empty()) {
+                e.name = cl.name;
+                e.named = true;
+            } else if (cl.number >= 1 && cl.number <= pc.descmax && !pc.desc[cl.number - 1].empty()) {
+                e.name = pc.desc[cl.number - 1];
+                e.named = true;
+            }
+        }
+        if (isblankn(cl.value.c_str(), static_cast<int>(cl.value.size())))
+            continue;
+        if (prtEncodeCode(cl.value.c_str(), e.bytes) < 0)
+            return -(cl.number == 0 ? 1 : cl.number);
+    }
+    return 0;
+}
+
+void name_from_desc(std::vector<prtCodeEnt>& table)
+{
+    for (int n = 1; n <= pc.descmax && n < static_cast<int>(table.size()); ++n)
+        if (!table[n].named && !pc.desc[n - 1].empty()) {
+            table[n].name = pc.desc[n - 1];
+            table[n].named = true;
+        }
+}
+
+} // namespace
+
 int prtLoadCodes(const char* name, int withhdr, std::vector<prtCodeEnt>& table)
 {
     if (pc.loaded[0] && ustreq(name, pc.loaded))
         return 0;
+    ErrKeep before;
     std::snprintf(pc.loaded, sizeof pc.loaded, "%s", name);
     char path[512];
     std::snprintf(path, sizeof path, "%s%s%s%s", progdir(), "/zr/lib/", name, ".prt");
@@ -193,50 +252,25 @@ int prtLoadCodes(const char* name, int withhdr, std::vector<prtCodeEnt>& table)
     if (withhdr)
         prtHdr = PrtHdr();
     prtReadHeader(dict);
-    char line[LINE_MAX_LEN];
-    CodeLine cl;
-    int highest = -1;
-    while (readln(line, sizeof line, dict))
-        if (is_code_line(line) && split_code_line(line, cl) && cl.number > highest)
-            highest = cl.number;
-    size_t size = static_cast<size_t>(highest + 1);
-    if (withhdr && static_cast<size_t>(pc.descmax + 1) > size)
-        size = static_cast<size_t>(pc.descmax + 1);
-    table.assign(size, prtCodeEnt());
-    prtReadHeader(dict);
-    int result = 0;
-    while (readln(line, sizeof line, dict)) {
-        if (!is_code_line(line) || !split_code_line(line, cl))
-            continue;
-        prtCodeEnt& e = table[static_cast<size_t>(cl.number)];
-        e.width = cl.width;
-        if (withhdr) {
-            if (cl.named) {
-                e.name = cl.name;
-                e.named = true;
-            } else if (cl.number >= 1 && cl.number <= pc.descmax && !pc.desc[cl.number - 1].empty()) {
-                e.name = pc.desc[cl.number - 1];
-                e.named = true;
-            }
-        }
-        if (isblankn(cl.value.c_str(), static_cast<int>(cl.value.size())))
-            continue;
-        if (prtEncodeCode(cl.value.c_str(), e.bytes) < 0) {
-            result = -(cl.number == 0 ? 1 : cl.number);
-            break;
-        }
+    int result = highest_code(dict);
+    if (result >= -1) {
+        size_t size = static_cast<size_t>(result + 1);
+        if (withhdr && static_cast<size_t>(pc.descmax + 1) > size)
+            size = static_cast<size_t>(pc.descmax + 1);
+        table.assign(size, prtCodeEnt());
+        prtReadHeader(dict);
+        result = read_codes(dict, withhdr, table);
     }
-    if (result == 0 && withhdr) {
-        for (int n = 1; n <= pc.descmax && n < static_cast<int>(table.size()); ++n)
-            if (!table[n].named && !pc.desc[n - 1].empty()) {
-                table[n].name = pc.desc[n - 1];
-                table[n].named = true;
-            }
-    }
+    if (result == 0 && withhdr)
+        name_from_desc(table);
     xfclose(dict);
     prtFreeDesc();
-    if (result < 0)
+    before.restore();
+    if (result < 0) {
         drop_codes(table);
+        // The standard library's error tells a missing dictionary; this one is there.
+        errno = EINVAL;
+    }
     return result;
 }
 
@@ -334,8 +368,6 @@ int hexval(int c)
 int prtEncodeCode(const char* value, std::vector<unsigned char>& out)
 {
     out.clear();
-    if (ends_malformed(value))
-        return -1;
     bool ok = true;
     for (const char* p = value; *p && ok;) {
         char c = *p++;
@@ -383,7 +415,7 @@ int prtEncodeCode(const char* value, std::vector<unsigned char>& out)
             }
             break;
         case '^': {
-            int u = upcase(static_cast<unsigned char>(*p++));
+            int u = *p ? upcase(static_cast<unsigned char>(*p++)) : 0;
             if (u < '@' || u > '^') {
                 ok = false;
                 break;
@@ -392,7 +424,11 @@ int prtEncodeCode(const char* value, std::vector<unsigned char>& out)
             break;
         }
         case '\\':
-            out.push_back(static_cast<unsigned char>(*p++));
+            // A value ending in its escape is malformed, however it got there.
+            if (!*p)
+                ok = false;
+            else
+                out.push_back(static_cast<unsigned char>(*p++));
             break;
         case ' ':
             break;
@@ -406,8 +442,12 @@ int prtEncodeCode(const char* value, std::vector<unsigned char>& out)
 
 int prtSendCode(int code)
 {
-    if (code < 0 || code >= prtCodeCount() || prtCodes[code].bytes.empty() || pc.depth >= SEND_DEPTH)
+    if (pc.depth == 0)
+        pc.budget = SEND_BUDGET;
+    if (code < 0 || code >= prtCodeCount() || prtCodes[code].bytes.empty() || pc.depth >= SEND_DEPTH ||
+        pc.budget <= 0)
         return 0;
+    --pc.budget;
     if (code == 1 && prtHdr.B)
         pc.overstrike = 1;
     if (code == 2)
@@ -436,7 +476,8 @@ int prtSendCode(int code)
             while (end < b.size() && b[end] != 0)
                 ++end;
             std::string name(b.begin() + static_cast<long>(i + 2), b.begin() + static_cast<long>(end));
-            prtDownload(name.c_str());
+            if (pc.budget-- > 0)
+                prtDownload(name.c_str());
             i = end + 1;
         } else if (kind == 2 && i + 3 < b.size()) {
             width += prtSendCode(b[i + 2] * 256 + b[i + 3]);

@@ -466,13 +466,8 @@ prtRec* prtSetCode(int command, const char* text)
     case 6:
         if (!job_open(prtCur)) {
             prtSet(SLOT_DICT, 6, t);
-        } else if (prtLoadCodes(t, 1, prtCodes) != 0) {
-            char text2[200];
-            std::snprintf(text2, sizeof text2,
-                          "\\r WARNING \\r Cannot find print code dictionary for '%.40s'\n"
-                          "          No print codes will be used.",
-                          t);
-            errpopup(text2);
+        } else if (int r = prtLoadCodes(t, 1, prtCodes); r != 0) {
+            prtDictWarning(t, r);
             prtDropCodes();
             prtCur->dict[0] = '\0';
         } else {

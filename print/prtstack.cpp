@@ -45,6 +45,16 @@ void dict_warning(const char* name)
     errpopup(text);
 }
 
+void malformed_warning(const char* name, int result)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "\\r WARNING \\r Print code dictionary '%.40s' is malformed at code %d\n"
+                  "          No print codes will be used.",
+                  name, -result);
+    errpopup(text);
+}
+
 bool blank_text(const char* text)
 {
     for (; *text; ++text)
@@ -161,6 +171,14 @@ int select_printer(const char* name, int level)
 }
 
 } // namespace
+
+void prtDictWarning(const char* name, int result)
+{
+    if (errno == EINVAL)
+        malformed_warning(name, result);
+    else
+        dict_warning(name);
+}
 
 void prtSet(int slot, int level, const char* text)
 {
@@ -284,12 +302,14 @@ int resolve(prtRec* rec)
         // No dictionary: no codes, and the page settings of a bare printer.
         prtDropCodes();
         prtHdr = PrtHdr();
-    } else if (prtLoadCodes(rec->dict, 1, prtCodes) != 0) {
-        if (errnum == -1 && errno == ENOENT) {
+    } else if (int r = prtLoadCodes(rec->dict, 1, prtCodes); r != 0) {
+        if (r == -1 && errno == ENOENT) {
             dict_warning(rec->dict);
             rec->dict[0] = '\0';
             prtHdr = PrtHdr();
         } else {
+            if (errno == EINVAL)
+                malformed_warning(rec->dict, r);
             return -1;
         }
     }
@@ -303,11 +323,12 @@ int resolve(prtRec* rec)
     rec->resetcode = prtHdr.T;
     rec->useff = prtHdr.F;
     rec->bold = prtHdr.B;
-    if (rec->plen == 0)
+    // A negative setting means as little as 0 does: the default.
+    if (rec->plen <= 0)
         rec->plen = 66;
-    if (rec->lpp == 0)
+    if (rec->lpp <= 0)
         rec->lpp = rec->plen;
-    if (rec->width == 0)
+    if (rec->width <= 0)
         rec->width = 80;
     return 0;
 }

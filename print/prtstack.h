@@ -62,3 +62,6 @@ void prtPush();
 void prtPop();
 void prtGrow();
 void prtPopAll();
+// The warning for a dictionary that failed to load with this result:
+// malformed at a code, or else not found.
+void prtDictWarning(const char* name, int result);

@@ -32,7 +32,8 @@ TEST(EncodeCode, ValueSyntax)
         ASSERT_EQ(prtEncodeCode(c.value, out), 1);
         EXPECT_EQ(out, c.bytes);
     }
-    for (const char* bad : {"#", "ab#", "x\\", "%", "$", "^", "#10000", "%0", "%\"open", "$123", "$G1", "^a^~"}) {
+    for (const char* bad : {"#", "ab#", "x\\", "%", "$", "^", "#10000", "%0", "%\"open", "$123", "$G1", "^a^~",
+                            "\\\\^", "\\\\#", "a\\\\\\", "^"}) {
         SCOPED_TRACE(bad);
         Bytes out;
         EXPECT_EQ(prtEncodeCode(bad, out), -1);
@@ -93,7 +94,7 @@ TEST_F(CodesTest, DictionaryHeaderAndCodesLoad)
     ASSERT_EQ(prtCodeCount(), 31) << "room up to the highest number prtdesc names";
     EXPECT_EQ(prtCodes[12].bytes, (Bytes{27, 'E'}));
     EXPECT_EQ(prtCodes[12].width, 1);
-    EXPECT_EQ(prtCodes[12].name, "") << "an empty name field is a name";
+    EXPECT_EQ(prtCodes[12].name, "Reset") << "an empty name field takes the prtdesc name";
     EXPECT_EQ(prtCodes[13].name, "");
     EXPECT_FALSE(prtCodes[13].named);
     EXPECT_EQ(prtCodes[20].name, "Named");
@@ -134,6 +135,67 @@ TEST_F(CodesTest, LoadFailures)
     dict("bad", "#b\n7:1:A\\\\\n");
     EXPECT_EQ(prtLoadCodes("bad", 1, prtCodes), 0) << "the next load tries again";
     EXPECT_EQ(prtCodes[7].bytes, (Bytes{'A', '\\'}));
+}
+
+// Code numbers past the table's bound, and values that end in their escape
+// even before a name field, fail the load with the code's negated number.
+TEST_F(CodesTest, MalformedCodeLinesFailTheLoad)
+{
+    const struct {
+        const char* line;
+        int result;
+    } cases[] = {
+        {"10000:1:A", -10000},
+        {"2147483647:1:A", -2147483647},
+        {"99999999999999999999999999:1:A", -2147483647},
+        {"7:1:#27\\:name", -7},
+        {"8:1:ab\\", -8},
+        {"9:1:\\\\^:x", -9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        prtForgetLoaded();
+        dict("bad", std::string("#b\n5:1:A\n") + c.line + "\n");
+        EXPECT_EQ(prtLoadCodes("bad", 1, prtCodes), c.result);
+        EXPECT_EQ(prtCodeCount(), 0);
+        EXPECT_STREQ(prtLoaded(), "");
+        EXPECT_NE(errno, ENOENT) << "a malformed dictionary is not a missing one";
+    }
+    dict("top", "#t\n9999:1:A\n");
+    ASSERT_EQ(prtLoadCodes("top", 1, prtCodes), 0);
+    EXPECT_EQ(prtCodeCount(), 10000);
+    EXPECT_EQ(prtCodes[9999].bytes, (Bytes{'A'}));
+}
+
+TEST_F(CodesTest, GoodLoadLeavesNoErrorState)
+{
+    seterr(0, 0, "");
+    errno = 0;
+    dict("good", "#g\n5:1:A\n");
+    ASSERT_EQ(prtLoadCodes("good", 1, prtCodes), 0) << "without a prtdesc file";
+    EXPECT_EQ(errnum, 0);
+    EXPECT_STREQ(errfile, "");
+    EXPECT_EQ(errno, 0);
+}
+
+// Each code sends another ten times, sixteen deep: without a bound on the
+// work this would be 10^15 expansions.
+TEST_F(CodesTest, BranchingReferencesExpandBoundedly)
+{
+    std::string d = "#t\n";
+    for (int n = 1; n <= 20; ++n) {
+        d += std::to_string(n) + ":1:x";
+        for (int k = 0; k < 10; ++k)
+            d += "%" + std::to_string(n + 1);
+        d += "\n";
+    }
+    dict("test", d);
+    std::string out = open_file_job();
+    int width = prtCode(1);
+    std::string got = close_job(out);
+    EXPECT_GT(got.size(), 100u);
+    EXPECT_LE(got.size(), 4096u);
+    EXPECT_EQ(static_cast<size_t>(width), got.size()) << "each code sent counts its width once";
 }
 
 TEST_F(CodesTest, CodesGoToTheJobWithWidths)

@@ -218,3 +218,32 @@ TEST_F(StackTest, SettingChangeClosesTheOpenJob)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StackTest, NegativePageSettingsMeanTheDefaults)
+{
+    dict("neg", "#n\nL:-5\nP:-3\nW:-1\n");
+    env.set("QXPRTC", "neg");
+    prtSetup();
+    ASSERT_EQ(prtResolve(prtCur), 0);
+    EXPECT_EQ(prtCur->plen, 66);
+    EXPECT_EQ(prtCur->lpp, 66);
+    EXPECT_EQ(prtCur->width, 80);
+}
+
+// Without prtdesc the reads end in "no such file"; the dictionary itself is
+// there, so the warning is not the missing one and the name stays.
+TEST_F(StackTest, MalformedDictionaryIsNotTakenForAMissingOne)
+{
+    dict("bad", "#b\nL:10\n7:1:#27#\n");
+    env.set("QXPRTC", "bad");
+    answer_boxes(2);
+    prtSetup();
+    EXPECT_EQ(prtResolve(prtCur), -1);
+    EXPECT_EQ(boxes_answered(), 1);
+    EXPECT_STREQ(prtCur->dict, "bad");
+    EXPECT_EQ(prtCodeCount(), 0);
+}
+
+} // namespace
