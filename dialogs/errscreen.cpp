@@ -201,6 +201,7 @@ void errhardcopy(const char* msg)
         // screen's stands for it.
         FILE* target = job ? stdout : dest;
         errstate.printing = job;
+        bool printed = true;
         AbortPoint armed;
         try {
             if (errstate.hcheading && errstate.hcheading[0]) {
@@ -212,11 +213,19 @@ void errhardcopy(const char* msg)
             showerr(target, msg);
         } catch (const AbortJump&) {
             // The printer failed: the rest of the report is not printed.
+            printed = false;
         }
         if (job)
-            prthook_close();
-        else
-            xfclose(dest);
+            printed = prthook_close() && printed;
+        else {
+            bool written = !std::ferror(dest);
+            printed = xfclose(dest) == 0 && written && printed;
+        }
+        if (!printed) {
+            tputstr("Hardcopy Failed");
+            scrflush();
+            sleep_ms(5000);
+        }
     }
     errstate.printing = 0;
     stdout_reopen();

@@ -1,15 +1,22 @@
 #include "platform/commport.h"
 
-#include <termios.h>
-#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
 
-int set_comm_timeout(int handle, int ms)
+int wait_writable(int fd, int ms)
 {
-    termios t;
-    if (!isatty(handle) || tcgetattr(handle, &t) < 0)
-        return -1;
-    int tenths = ms / 100;
-    t.c_cc[VTIME] = static_cast<cc_t>(tenths > 255 ? 255 : (tenths < 0 ? 0 : tenths));
-    t.c_cc[VMIN] = 0;
-    return tcsetattr(handle, TCSANOW, &t) < 0 ? -1 : 0;
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        pollfd p = {fd, POLLOUT, 0};
+        int r = poll(&p, 1, left < 0 ? 0 : static_cast<int>(left));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        // An error or hang-up shows at the write that follows.
+        return r > 0 ? 1 : 0;
+    }
 }

@@ -1,7 +1,7 @@
 // Communication ports: the write time-out of a print destination.
 #pragma once
 
-// Linux has no write time-out on a port: the read time-out of a terminal
-// device (VTIME, in tenths of a second, at most 25.5 s) stands in. -1 for a
-// descriptor that is no terminal device, or when its modes cannot be set.
-int set_comm_timeout(int handle, int ms);
+// Waits until the descriptor takes output, at most ms milliseconds: 1 ready,
+// 0 the time ran out, -1 the wait failed (errno). The device's own modes are
+// left alone: its read time-outs (VTIME, VMIN) are no bound on writing.
+int wait_writable(int fd, int ms);

@@ -72,6 +72,7 @@ struct ChildSetup {
     int input = -1;           // becomes standard input when set
     int output = -1;          // becomes standard output and error when set
     bool search_path = false; // a first word without a slash is looked up on PATH
+    int errors = -1;          // becomes standard error when set, else output does
 };
 
 // In the child between fork and exec: only async-signal-safe calls. What
@@ -89,7 +90,7 @@ struct ChildSetup {
         dup2(setup.input, STDIN_FILENO);
     if (setup.output >= 0) {
         dup2(setup.output, STDOUT_FILENO);
-        dup2(setup.output, STDERR_FILENO);
+        dup2(setup.errors >= 0 ? setup.errors : setup.output, STDERR_FILENO);
     }
     if (setup.search_path)
         execvpe(argv[0], argv, setup.envp);
@@ -224,6 +225,37 @@ ProcFeed proc_start_feed(const std::vector<std::string>& argv)
         feed.input = in[1];
     }
     return feed;
+}
+
+bool proc_run_output(const std::vector<std::string>& argv, std::string* out, long* code)
+{
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) < 0)
+        return false;
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    ChildSetup setup{environ, null, pipefd[1], true, null};
+    pid_t pid = spawn(argv, setup);
+    int err = errno;
+    close(pipefd[1]);
+    if (null >= 0)
+        close(null);
+    if (pid < 0) {
+        close(pipefd[0]);
+        errno = err;
+        return false;
+    }
+    out->clear();
+    char block[512];
+    ssize_t n;
+    while ((n = read(pipefd[0], block, sizeof block)) != 0) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out->append(block, static_cast<size_t>(n));
+    }
+    close(pipefd[0]);
+    return proc_wait(pid, code);
 }
 
 bool proc_end_feed(ProcFeed& feed, long* code)

@@ -44,6 +44,11 @@ struct ProcFeed {
 // default). A pid of -1, with errno, when the program could not be started.
 ProcFeed proc_start_feed(const std::vector<std::string>& argv);
 
+// Runs a program as proc_start_feed does, with its standard input on
+// /dev/null, and takes its standard output whole. False, with errno, when it
+// could not be started or waited for; else *code as proc_wait gives it.
+bool proc_run_output(const std::vector<std::string>& argv, std::string* out, long* code);
+
 // Closes the child's input and waits for it; *code as proc_wait gives it.
 // False, with errno, when the close or the wait failed; the child is waited
 // for either way.

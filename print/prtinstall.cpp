@@ -7,6 +7,7 @@
 namespace {
 
 bool open_job() { return prtOpen() != nullptr; }
+bool close_job() { return prtClose() == 0; }
 
 } // namespace
 
@@ -16,5 +17,5 @@ void print_install()
     h.setup = prtSetup;
     h.pop_all = prtPopAll;
     h.open = open_job;
-    h.close = prtClose;
+    h.close = close_job;
 }

@@ -26,6 +26,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int prtCancel = 0;
 
@@ -54,6 +57,32 @@ bool job_open(const prtRec* r) { return r->stream || r->job; }
     throw AbortJump{-1};
 }
 
+// A device takes the byte within the write time-out, or it is not ready.
+void device_write(unsigned char c)
+{
+    int fd = fileno(prtCur->stream);
+    for (;;) {
+        ssize_t w = write(fd, &c, 1);
+        if (w == 1)
+            return;
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0 && errno == EAGAIN) {
+            int ready = wait_writable(fd, prtCur->timeout);
+            if (ready > 0)
+                continue;
+            if (ready < 0)
+                write_failed(fd);
+        } else if (!(w < 0 && errno == ENOSPC) && !prt_error_ok()) {
+            // A full device (no paper, a full queue) may take bytes again;
+            // a reader that left (EPIPE) or anything else never will.
+            write_failed(fd);
+        }
+        if (prtNotReady())
+            return;
+    }
+}
+
 void write_byte(unsigned char c)
 {
     if (prtCur->job) {
@@ -64,6 +93,10 @@ void write_byte(unsigned char c)
     FILE* s = prtCur->stream;
     if (!s)
         return;
+    if (prtCur->device) {
+        device_write(c);
+        return;
+    }
     while (std::putc(c, s) == EOF) {
         int handle = fileno(s);
         if (!prt_error_ok())
@@ -114,13 +147,74 @@ const char* dest_marks(const char* d, int* append)
     return d;
 }
 
+// The Windows names of the local printer and the built-in default: the print
+// service's default destination.
+bool is_local_printer(const char* d)
+{
+    for (const char* name : {"PRN", "PRN:", "LPT", "LPT:", "LOCAL", "/dev/prn"})
+        if (ustreq(d, name))
+            return true;
+    return prefix_eqi(d, "LPT") && d[3] >= '1' && d[3] <= '9' && (d[4] == '\0' || (d[4] == ':' && d[5] == '\0'));
+}
+
+bool is_device_path(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+// Errors of opening a device that may pass: a FIFO without a reader, a
+// device busy or off line.
+bool open_not_ready(int e) { return e == ENXIO || e == EBUSY || e == EAGAIN || e == EIO; }
+
+// A device opens without blocking (a FIFO without a reader would wait for
+// one) and is never created; the time-out bounds its writes.
+FILE* open_device(const char* path, bool append)
+{
+    int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0);
+    int fd;
+    while ((fd = open(path, flags)) < 0) {
+        int e = errno;
+        if (e == EINTR)
+            continue;
+        if (!open_not_ready(e) || prtNotReady()) {
+            errno = e;
+            return nullptr;
+        }
+    }
+    FILE* s = fdopen(fd, append ? "ab" : "wb");
+    if (!s) {
+        close(fd);
+        return nullptr;
+    }
+    std::setvbuf(s, nullptr, _IONBF, 0);
+    ftab_add(fd, path);
+    prtCur->device = 1;
+    return s;
+}
+
 void open_dest(const char* dest, const char* mode)
 {
     errfile_set(dest);
     if (prefix_eqi(dest, "WIN:"))
         prtCur->job = spool_open(dest + 4, nullptr, nullptr, nullptr);
+    else if (is_local_printer(dest))
+        prtCur->job = spool_open(nullptr, nullptr, nullptr, nullptr);
+    else if (prtIsDevice(dest) || is_device_path(dest))
+        prtCur->stream = open_device(dest, mode[0] == 'a');
     else
         prtCur->stream = xfopen(dest, mode);
+}
+
+// QXPTO, else QXTIMEOUT, in seconds (default 1).
+int write_timeout_ms()
+{
+    const char* to = getsetting("QXPTO");
+    if (!to)
+        to = getsetting("QXTIMEOUT");
+    long secs = to ? std::strtol(to, nullptr, 10) : 1;
+    secs = secs < 0 ? 0 : (secs > 86400 ? 86400 : secs);
+    return static_cast<int>(secs * 1000);
 }
 
 int page_length() { return prtCur->plen > 0 ? prtCur->plen : 66; }
@@ -172,6 +266,21 @@ void run_postprint(const char* cmdline, long* code)
         *code = -1;
 }
 
+// The path as one word that neither the shell nor the command-line split
+// can change: single quotes around all of it, each quote of its own written
+// as "'" (the two agree on both forms).
+std::string quoted_path(const char* path)
+{
+    std::string q = "'";
+    for (const char* p = path; *p; ++p) {
+        if (*p == '\'')
+            q += "'\"'\"'";
+        else
+            q += *p;
+    }
+    return q + "'";
+}
+
 } // namespace
 
 prtRec* prtOpen()
@@ -188,6 +297,7 @@ prtRec* prtOpen()
         return prtCur;
     }
     prtCur->nopage = 0;
+    prtCur->device = 0;
     prtResolve(prtCur);
     const char* mode = prtCur->append ? "a" : "w";
     if (prtCur->local || prtCur->screen) {
@@ -207,14 +317,7 @@ prtRec* prtOpen()
         prtCur->dest = dest;
         open_dest(dest.c_str(), append ? "a" : "w");
     }
-    // The terminal itself keeps the modes of program mode.
-    if (prtCur->stream && prtCur->stream != stdout) {
-        const char* to = getsetting("QXPTO");
-        if (!to)
-            to = getsetting("QXTIMEOUT");
-        int secs = to ? std::atoi(to) : 1;
-        set_comm_timeout(fileno(prtCur->stream), secs * 1000);
-    }
+    prtCur->timeout = write_timeout_ms();
     if (!job_open(prtCur)) {
         errsub = 0;
         errnum = -1;
@@ -226,7 +329,7 @@ prtRec* prtOpen()
         if (is_chardev(prtCur->stream)) {
             if (is_remote_path(ftab_name(fileno(prtCur->stream))))
                 prtCur->spooled = 1;
-            else
+            else if (!prtCur->device)
                 std::setvbuf(prtCur->stream, nullptr, _IONBF, 0);
         } else {
             prtCur->spooled = 1;
@@ -239,41 +342,72 @@ prtRec* prtOpen()
     return prtCur;
 }
 
-void prtClose()
+namespace {
+
+void close_failed(int handle, const std::string& name)
+{
+    int e = errno;
+    seterr(-1, handle, name.c_str());
+    errno = e;
+}
+
+// Closes the spooler job or the stream; false with the error state set when
+// the last bytes or the job did not get through. The post-print command runs
+// only for a disk file that was written whole.
+bool end_output()
+{
+    if (prtCur->job) {
+        bool ok = spool_close(prtCur->job) == 0;
+        if (!ok)
+            close_failed(0, prtCur->dest);
+        return ok;
+    }
+    int fd = fileno(prtCur->stream);
+    const char* path = ftab_name(fd);
+    std::string name = path ? path : "";
+    struct stat st;
+    bool disk = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool written = !std::ferror(prtCur->stream);
+    ftab_del(fd);
+    bool ok = xfclose(prtCur->stream) == 0 && written;
+    if (!ok)
+        close_failed(fd, name);
+    else if (disk && !prtIsDevice(name.c_str()))
+        prtPostPrint(name.c_str());
+    return ok;
+}
+
+} // namespace
+
+int prtClose()
 {
     if (!prtCur || !job_open(prtCur))
-        return;
-    if (prtCur->eject)
-        prtNewPage();
-    if (prtCur->screen) {
-        prtPause(1);
-        pj.screenlines = 0;
-    }
-    prtFlush();
-    if (!prtCur->screen && !prtCur->keepopen) {
-        send_reset();
-        prtFlush();
-        if (!prtCur->local) {
-            bool spooler = prtCur->job != nullptr;
-            bool chardev = false;
-            std::string name;
-            if (spooler) {
-                name = "WIN:";
-                spool_close(prtCur->job);
-            } else {
-                int fd = fileno(prtCur->stream);
-                const char* path = ftab_name(fd);
-                name = path ? path : "";
-                chardev = is_chardev(prtCur->stream);
-                xfclose(prtCur->stream);
-            }
-            if (!spooler && !chardev && !prtIsDevice(name.c_str()))
-                prtPostPrint(name.c_str());
+        return 0;
+    bool ok = true;
+    bool detach = prtCur->screen || prtCur->keepopen;
+    try {
+        if (prtCur->eject)
+            prtNewPage();
+        if (prtCur->screen) {
+            prtPause(1);
+            pj.screenlines = 0;
         }
+        prtFlush();
+        if (!detach) {
+            send_reset();
+            prtFlush();
+        }
+    } catch (const AbortJump&) {
+        // The job is closed all the same; the failure is its result.
+        ok = false;
     }
+    if (!detach && !prtCur->local)
+        ok = end_output() && ok;
     prtCur->stream = nullptr;
     prtCur->job = nullptr;
     prtCur->spooled = 0;
+    prtCur->device = 0;
+    return ok ? 0 : -1;
 }
 
 void prtChar(unsigned char c)
@@ -353,8 +487,8 @@ void prtRawChar(unsigned char c)
 
 void prtFlush()
 {
-    if (prtCur && prtCur->stream)
-        std::fflush(prtCur->stream);
+    if (prtCur && prtCur->stream && std::fflush(prtCur->stream) != 0)
+        write_failed(fileno(prtCur->stream));
 }
 
 void prtNewPage()
@@ -403,12 +537,13 @@ int prtHeader(const char* title)
 
 int prtEnd()
 {
+    int result = 0;
     if (prtCur->spooled || prtCur->screen || getsetting("QXPOSTPRINT"))
-        prtClose();
+        result = prtClose();
     else if (prtCur->eject && job_open(prtCur))
         prtNewPage();
     prtCancel = 0;
-    return 0;
+    return result;
 }
 
 void prtInit() { send_init(); }
@@ -539,8 +674,7 @@ void prtPostPrint(const char* path)
     bool verbose = cmd[0] == '@';
     if (verbose)
         ++cmd;
-    std::snprintf(scratchbuf, sizeof scratchbuf, "%s %s", cmd, path);
-    std::string cmdline = scratchbuf;
+    std::string cmdline = std::string(cmd) + " " + quoted_path(path);
     BrkCritical hold;
     cursor_to(22, 0);
     tfunc(K_CRON);
@@ -554,9 +688,11 @@ void prtPostPrint(const char* path)
         char text[48];
         std::snprintf(text, sizeof text, "exitvalue: %ld\r\n", code);
         con_puttext(text);
-        run_postprint("pause", &code);
+        con_puttext("Press any key to continue . . . ");
     }
     console_prog();
+    if (verbose)
+        getkey();
     tfunc(K_COFF);
     scrredraw();
     hold.pop();

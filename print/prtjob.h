@@ -7,13 +7,15 @@
 extern int prtCancel;
 
 prtRec* prtOpen();
-void prtClose();
+// 0, or -1 with the error state set when the last output or the close failed.
+int prtClose();
 void prtChar(unsigned char c);
 void prtNewLine();
 void prtString(const char* text);
 void prtBytes(const char* bytes, int n);
 void prtMsgBuf();
 void prtRawChar(unsigned char c);
+// A failed flush is a failed write: the fatal path.
 void prtFlush();
 void prtNewPage();
 int prtHeader(const char* title);

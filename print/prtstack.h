@@ -34,6 +34,8 @@ struct prtRec {
     int page = 0, line = 0, col = 0;
     FILE* stream = nullptr;
     int spooled = 0;
+    int device = 0;  // the stream is a device, written unbuffered within the time-out
+    int timeout = 0; // write time-out of a device in milliseconds
     spoolJob* job = nullptr;
     prtSlot slots[SLOT_COUNT];
 };

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,20 +45,45 @@ bool end_output(int fd, ProcFeed& lp)
     return proc_end_feed(lp, &code) && code == 0;
 }
 
+// The print service knows the queue ("lpstat -p QUEUE" succeeds); checked
+// before a job starts, so that an unknown queue fails the open.
+bool queue_known(const char* printer)
+{
+    std::string out;
+    long code = -1;
+    return proc_run_output({"lpstat", "-p", printer}, &out, &code) && code == 0;
+}
+
+// The print service names a default destination ("lpstat -d" says
+// "system default destination: NAME", else "no system default destination").
+bool default_known()
+{
+    std::string out;
+    long code = -1;
+    if (!proc_run_output({"lpstat", "-d"}, &out, &code) || code != 0)
+        return false;
+    size_t colon = out.find(':');
+    return colon != std::string::npos && out.find_first_not_of(" \t\r\n", colon + 1) != std::string::npos;
+}
+
 } // namespace
 
 spoolJob* spool_open(const char* printer, const char* outfile, const char* document, uint32_t* jobid)
 {
-    if (!printer || !printer[0])
-        return nullptr;
     int fd = -1;
     ProcFeed lp;
+    const char* title = document ? document : "Zarnel document";
     if (outfile) {
         fd = open(outfile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0)
             return nullptr;
     } else {
-        lp = proc_start_feed({"lp", "-d", printer, "-o", "raw", "-t", document ? document : "Zarnel document"});
+        if (printer ? !printer[0] || !queue_known(printer) : !default_known())
+            return nullptr;
+        if (printer)
+            lp = proc_start_feed({"lp", "-d", printer, "-o", "raw", "-t", title});
+        else
+            lp = proc_start_feed({"lp", "-o", "raw", "-t", title});
         if (lp.pid < 0)
             return nullptr;
         fd = lp.input;

@@ -65,6 +65,9 @@ void install_hooks()
     sa.sa_handler = on_end_signal;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    // A reader that leaves (a print command, a FIFO, a client) is a failed
+    // write, not the end of dalvo; children get the default back.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void raise_file_limit()

@@ -20,8 +20,4 @@ void prthook_pop_all()
 
 bool prthook_open() { return prthooks().open && prthooks().open(); }
 
-void prthook_close()
-{
-    if (prthooks().close)
-        prthooks().close();
-}
+bool prthook_close() { return !prthooks().close || prthooks().close(); }

@@ -7,7 +7,7 @@ struct PrtHooks {
     void (*setup)();   // build the printer stack, so a missing printer is reported at start
     void (*pop_all)(); // close every job, at the end of the program
     bool (*open)();    // open the current job; false when it did not open
-    void (*close)();   // close the current job
+    bool (*close)();   // close the current job; false when its output failed
 };
 
 PrtHooks& prthooks();
@@ -16,4 +16,5 @@ PrtHooks& prthooks();
 void prthook_setup();
 void prthook_pop_all();
 bool prthook_open();
-void prthook_close();
+// True when the job closed with all its output written (or nothing to close).
+bool prthook_close();

@@ -2,6 +2,7 @@
 #include "support/testutil.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -9,25 +10,32 @@
 
 namespace {
 
-TEST(CommPort, TimeOutOnATerminalDevice)
+// A terminal whose output is stopped takes bytes until its queue is full;
+// then the wait runs out instead of blocking, and its modes stay as found.
+TEST(CommPort, WaitForOutputOnAStoppedTerminal)
 {
-    TempDir tmp;
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    int slave = open(ptsname(master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(slave, 0);
-    EXPECT_EQ(set_comm_timeout(slave, 5000), 0);
-    termios t;
-    ASSERT_EQ(tcgetattr(slave, &t), 0);
-    EXPECT_EQ(t.c_cc[VTIME], 50);
-    EXPECT_EQ(t.c_cc[VMIN], 0);
+    termios before;
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    EXPECT_EQ(wait_writable(slave, 1000), 1);
+    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+    char block[256];
+    std::memset(block, 'x', sizeof block);
+    while (write(slave, block, sizeof block) > 0) {
+    }
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(wait_writable(slave, 200), 0);
+    termios after;
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
     close(slave);
     close(master);
-    int fd = open(tmp.write("plain", "").c_str(), O_RDONLY);
-    EXPECT_EQ(set_comm_timeout(fd, 1000), -1);
-    close(fd);
 }
 
 } // namespace

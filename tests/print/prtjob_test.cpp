@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -45,12 +48,16 @@ protected:
         return out;
     }
     // A shell script as the print command, first on PATH: it records its
-    // arguments one a line and copies the job to a file.
-    void fake_lp()
+    // arguments one a line and copies the job to a file. Its lpstat knows
+    // every queue but "Gone" and names a default destination.
+    void fake_lp(const char* default_line = "system default destination: Desk")
     {
         make_dirs(tmp.file("bin"));
         tmp.write("bin/lp", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$LP_ARGS\"\ncat > \"$LP_JOB\"\n");
         chmod(tmp.file("bin/lp").c_str(), 0755);
+        tmp.write("bin/lpstat", std::string("#!/bin/sh\n[ \"$1\" = -d ] && { echo '") + default_line +
+                                    "'; exit 0; }\n[ \"$2\" != Gone ]\n");
+        chmod(tmp.file("bin/lpstat").c_str(), 0755);
         env.set("PATH", tmp.file("bin") + ":" + std::getenv("PATH"));
         env.set("LP_ARGS", tmp.file("lp.args"));
         env.set("LP_JOB", tmp.file("lp.job"));
@@ -118,17 +125,17 @@ TEST_F(JobTest, CharacterDeviceAndFailingDevice)
     prtString("fine\n");
     prtClose();
 
+    // A full character device may take bytes again: not ready, not fatal.
     prtSetCode(0, "/dev/full");
     ASSERT_NE(prtCur->stream, nullptr);
-    bool abandoned = false;
-    try {
-        prtString("lost");
-    } catch (const AbortJump&) {
-        abandoned = true;
-    }
-    EXPECT_TRUE(abandoned);
-    EXPECT_EQ(errnum, -1);
-    prtClose();
+    answer_boxes(0);
+    console.push_key('N', 0x31, 'n');
+    console.push_key('Y', 0x15, 'y');
+    prtString("lost");
+    EXPECT_EQ(console.queued(), 0u) << "N retried, Y cancelled";
+    EXPECT_EQ(prtCancel, 1);
+    EXPECT_EQ(errnum, 0);
+    EXPECT_EQ(prtClose(), 0);
     EXPECT_EQ(prtCur->stream, nullptr);
 }
 
@@ -189,11 +196,8 @@ TEST_F(JobTest, SpoolerWithoutPrintCommandFailsTheOpen)
 
 TEST_F(JobTest, SpoolerRecordBuffersAndReportsARefusedJob)
 {
-    make_dirs(tmp.file("bin"));
+    fake_lp();
     tmp.write("bin/lp", "#!/bin/sh\ncat > \"$LP_JOB\"\nexit 1\n");
-    chmod(tmp.file("bin/lp").c_str(), 0755);
-    env.set("PATH", tmp.file("bin") + ":" + std::getenv("PATH"));
-    env.set("LP_JOB", tmp.file("lp.job"));
     uint32_t id = 0;
     spoolJob* job = spool_open("Laser", nullptr, "Doc", &id);
     ASSERT_NE(job, nullptr);
@@ -233,6 +237,7 @@ TEST_F(JobTest, PostPrintCommandRunsForDiskFilesOnly)
 
 TEST_F(JobTest, SetCodeSavesAndRestoresSettings)
 {
+    fake_lp();
     dict("default", "#d\n");
     prtSetup();
     prtSave();
@@ -284,9 +289,12 @@ TEST_F(JobTest, VerbosePostPrintCommand)
     env.set("QXPRT", out);
     prtSetup();
     ASSERT_NE(prtOpen(), nullptr);
+    console.push_key('X', 0x2D, 'x');
     prtClose();
-    EXPECT_EQ(commands_run, (std::vector<std::string>{"post " + out, "pause"}));
-    EXPECT_EQ(console.text(), "\r\nQXPOSTPRINT:\r\ncmdline: post " + out + "\r\nexitvalue: 3\r\n");
+    EXPECT_EQ(commands_run, (std::vector<std::string>{"post '" + out + "'"}));
+    EXPECT_EQ(console.text(), "\r\nQXPOSTPRINT:\r\ncmdline: post '" + out +
+                                  "'\r\nexitvalue: 3\r\nPress any key to continue . . . ");
+    EXPECT_EQ(console.queued(), 0u) << "dalvo itself waited for the key";
 }
 
 TEST_F(JobTest, ErrorReportHardcopyWithoutAPrinter)
@@ -317,6 +325,200 @@ TEST_F(JobTest, ErrorReportHardcopyGoesThroughThePrintJob)
     EXPECT_NE(got.find("Cannot read the accounts"), std::string::npos) << got;
     EXPECT_NE(got.find("\r\n"), std::string::npos) << "lines end by the dictionary's mode";
     EXPECT_EQ(prtCur->stream, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// What dalvo sets at start: a reader that leaves is a failed write.
+struct IgnorePipeSignal {
+    struct sigaction old = {};
+    IgnorePipeSignal()
+    {
+        struct sigaction ign = {};
+        ign.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ign, &old);
+    }
+    ~IgnorePipeSignal() { sigaction(SIGPIPE, &old, nullptr); }
+};
+
+TEST_F(JobTest, LocalPrinterNamesGoToTheDefaultDestination)
+{
+    fake_lp();
+    dict("default", "#d\n");
+    for (const char* name : {"PRN", "prn:", "LPT", "LPT1", "lpt9:", "LOCAL", "/dev/prn"}) {
+        SCOPED_TRACE(name);
+        reset_print();
+        env.set("QXPRT", name);
+        prtSetup();
+        ASSERT_NE(prtOpen(), nullptr);
+        EXPECT_EQ(prtCur->spooled, 1);
+        prtString("page\n");
+        EXPECT_EQ(prtClose(), 0);
+        EXPECT_EQ(read_file(tmp.file("lp.job")), "page\r\n");
+        EXPECT_EQ(read_file(tmp.file("lp.args")), "-o\nraw\n-t\nZarnel document\n") << "no queue named";
+        if (name[0] != '/')
+            EXPECT_FALSE(file_exists(name)) << "no file in the working directory";
+        EXPECT_FALSE(file_exists("LPT1:"));
+    }
+}
+
+TEST_F(JobTest, NoDefaultDestinationOrUnknownQueueFailsTheOpen)
+{
+    fake_lp("no system default destination");
+    dict("default", "#d\n");
+    for (const char* name : {"PRN", "WIN:Gone"}) {
+        SCOPED_TRACE(name);
+        reset_print();
+        env.set("QXPRT", name);
+        prtSetup();
+        EXPECT_EQ(prtOpen(), nullptr);
+        EXPECT_EQ(errnum, -1);
+        EXPECT_STREQ(errfile, name);
+        EXPECT_FALSE(file_exists(tmp.file("lp.job").c_str())) << "no job started";
+    }
+}
+
+TEST_F(JobTest, FifoWithoutAReaderIsNotReadyAndAReaderThatLeavesIsFatal)
+{
+    IgnorePipeSignal ignore;
+    std::string fifo = tmp.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    dict("default", "#d\n");
+    env.set("QXPRT", fifo);
+    prtSetup();
+    console.push_key('N', 0x31, 'n');
+    console.push_key('Y', 0x15, 'y');
+    EXPECT_EQ(prtOpen(), nullptr) << "the open did not wait for a reader";
+    EXPECT_EQ(console.queued(), 0u) << "not ready twice: retried, then cancelled";
+    EXPECT_EQ(errnum, -1);
+
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_NE(prtOpen(), nullptr);
+    prtString("a");
+    close(reader);
+    bool abandoned = false;
+    try {
+        prtString("b");
+    } catch (const AbortJump&) {
+        abandoned = true;
+    }
+    EXPECT_TRUE(abandoned);
+    EXPECT_EQ(errnum, -1);
+    prtClose();
+    EXPECT_EQ(prtCur->stream, nullptr);
+}
+
+TEST_F(JobTest, PrintCommandThatLeavesOrRefusesFailsTheJob)
+{
+    IgnorePipeSignal ignore;
+    fake_lp();
+    tmp.write("bin/lp", "#!/bin/sh\nexit 3\n");
+    dict("default", "#d\n");
+    env.set("QXPRT", "WIN:Desk");
+    prtSetup();
+    ASSERT_NE(prtOpen(), nullptr);
+    std::string big(100000, 'z');
+    bool abandoned = false;
+    try {
+        prtString(big.c_str());
+    } catch (const AbortJump&) {
+        abandoned = true;
+    }
+    EXPECT_TRUE(abandoned) << "the write to a command that left failed";
+    EXPECT_EQ(prtClose(), -1);
+    EXPECT_EQ(errnum, -1);
+}
+
+// The last bytes of a file job are written at its close: a disk that is
+// full then fails the close, reported, and runs no post-print command.
+TEST_F(JobTest, DiskFullAtTheCloseIsAFailure)
+{
+    tmp.write("post.sh", "touch \"$1.post\"\n");
+    env.set("QXPOSTPRINT", "/bin/sh " + tmp.file("post.sh"));
+    dict("default", "#d\n");
+    std::string out = tmp.file("full.txt");
+    env.set("QXPRT", out);
+    prtSetup();
+    ASSERT_NE(prtOpen(), nullptr);
+    prtString("more than ten bytes\n");
+    struct sigaction ign = {}, old = {};
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ign, &old);
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int result = prtClose();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(errnum, -1);
+    EXPECT_EQ(std::string(errfile), out);
+    EXPECT_FALSE(file_exists((out + ".post").c_str()));
+}
+
+// Output stopped on a terminal: the write time-out ends the wait with the
+// not-ready box; the device's modes stay as they were.
+TEST_F(JobTest, StoppedTerminalTimesOutIntoTheNotReadyBox)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(keep, 0);
+    termios before;
+    ASSERT_EQ(tcgetattr(keep, &before), 0);
+    ASSERT_EQ(tcflow(keep, TCOOFF), 0);
+    dict("default", "#d\n");
+    env.set("QXPRT", slave);
+    env.set("QXTIMEOUT", "1");
+    prtSetup();
+    ASSERT_NE(prtOpen(), nullptr);
+    console.push_key('Y', 0x15, 'y');
+    std::string lots(200000, 'x');
+    prtString(lots.c_str());
+    EXPECT_EQ(console.queued(), 0u) << "the box came up";
+    EXPECT_EQ(prtCancel, 1);
+    termios after;
+    ASSERT_EQ(tcgetattr(keep, &after), 0);
+    EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    prtCur->eject = 0;
+    EXPECT_EQ(prtClose(), 0);
+    close(keep);
+    close(master);
+}
+
+// The printed file's path is one argument, whole: blanks, quotes and
+// semicolons in it run nothing.
+TEST_F(JobTest, PostPrintPathIsOneArgument)
+{
+    tmp.write("post.sh", "printf '%s\\n' \"$#\" \"$1\" > \"$POST_OUT\"\n");
+    env.set("POST_OUT", tmp.file("post.out"));
+    dict("default", "#d\n");
+    std::string dir = tmp.file(std::string(150, 'd'));
+    make_dirs(dir);
+    for (const std::string& cmd : {"/bin/sh " + tmp.file("post.sh"), "sh " + tmp.file("post.sh")}) {
+        for (const std::string& name : {std::string("a b;touch PWNED"), std::string("it's $(touch PWNED)")}) {
+            SCOPED_TRACE(cmd + " " + name);
+            reset_print();
+            env.set("QXPOSTPRINT", cmd);
+            std::string out = dir + "/" + name + std::string(150, 'n');
+            env.set("QXPRT", out);
+            prtSetup();
+            ASSERT_NE(prtOpen(), nullptr);
+            prtCur->eject = 0;
+            EXPECT_EQ(prtClose(), 0);
+            EXPECT_EQ(read_file(tmp.file("post.out")), "1\n" + out + "\n");
+            EXPECT_FALSE(file_exists("PWNED"));
+        }
+    }
 }
 
 } // namespace
