@@ -358,8 +358,9 @@ TEST_F(JobTest, LocalPrinterNamesGoToTheDefaultDestination)
         EXPECT_EQ(prtClose(), 0);
         EXPECT_EQ(read_file(tmp.file("lp.job")), "page\r\n");
         EXPECT_EQ(read_file(tmp.file("lp.args")), "-o\nraw\n-t\nZarnel document\n") << "no queue named";
-        if (name[0] != '/')
+        if (name[0] != '/') {
             EXPECT_FALSE(file_exists(name)) << "no file in the working directory";
+        }
         EXPECT_FALSE(file_exists("LPT1:"));
     }
 }
