@@ -5,6 +5,7 @@
 #include "base/qxprog.h"
 #include "base/xfile.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -213,10 +214,12 @@ int ustreq(const char* a, const char* b)
     return *a == *b;
 }
 
+// A character-set file may map NUL to another byte: a terminator stays 0,
+// whatever the table makes of it, so a comparison never runs past it.
 int ustrncmp(const char* a, const char* b, int n)
 {
     for (int i = 0; i < n; ++i) {
-        int ca = upcase(u8(a[i])), cb = upcase(u8(b[i]));
+        int ca = a[i] ? upcase(u8(a[i])) : 0, cb = b[i] ? upcase(u8(b[i])) : 0;
         if (ca != cb)
             return ca < cb ? -1 : 1;
         if (ca == 0)
@@ -227,13 +230,7 @@ int ustrncmp(const char* a, const char* b, int n)
 
 int ustrcmp(const char* a, const char* b)
 {
-    for (;; ++a, ++b) {
-        int ca = upcase(u8(*a)), cb = upcase(u8(*b));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        if (ca == 0)
-            return 0;
-    }
+    return ustrncmp(a, b, INT_MAX);
 }
 
 int ucmp(const char* a, const char* b)

@@ -129,6 +129,19 @@ void fix_path()
     cfg.have_path = true;
 }
 
+// A hex or octal setting is a 32-bit pattern ("0xFFFFFFFF" is -1); more
+// digits than 32 bits hold saturate at all ones.
+int bit_pattern(const char* digits, int base)
+{
+    char* end;
+    unsigned long u = std::strtoul(digits, &end, base);
+    if (end == digits)
+        u = 0;
+    if (u > UINT32_MAX)
+        u = UINT32_MAX;
+    return static_cast<int>(static_cast<uint32_t>(u));
+}
+
 } // namespace
 
 const char* skip_blanks(const char* text)
@@ -191,17 +204,10 @@ int getnumber(const char* name, int def)
     const char* v = getsetting(name);
     if (!v)
         return def;
-    unsigned long u = 0;
-    if (v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
-        if (std::sscanf(v + 2, "%lx", &u) != 1)
-            u = 0;
-        return static_cast<int>(static_cast<uint32_t>(u));
-    }
-    if (v[0] == '0') {
-        if (std::sscanf(v, "%lo", &u) != 1)
-            u = 0;
-        return static_cast<int>(static_cast<uint32_t>(u));
-    }
+    if (v[0] == '0' && (v[1] == 'x' || v[1] == 'X'))
+        return bit_pattern(v + 2, 16);
+    if (v[0] == '0')
+        return bit_pattern(v, 8);
     return decimal_value(v);
 }
 

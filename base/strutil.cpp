@@ -198,8 +198,11 @@ int decimal_value(const char* text)
     bool neg = false;
     if (*p == '+' || *p == '-')
         neg = *p++ == '-';
-    uint32_t n = 0;
+    long long n = 0;
     for (; *p >= '0' && *p <= '9'; ++p)
-        n = n * 10 + static_cast<uint32_t>(*p - '0');
-    return static_cast<int>(neg ? 0u - n : n);
+        if (n <= INT_MAX)
+            n = n * 10 + (*p - '0');
+    if (neg)
+        n = -n;
+    return static_cast<int>(n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : n);
 }

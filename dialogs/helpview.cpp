@@ -492,8 +492,9 @@ int helpgeom_fit(int* row, int* col, int* height, int* width)
         *row = g[HG_ROW], *col = g[HG_COL], *height = g[HG_HEIGHT], *width = g[HG_WIDTH];
         return 1;
     }
-    *row = imax(*row, 1);
-    *col = imax(*col, 1);
+    // Taken into the screen first, so that no sum below can overflow.
+    *row = imin(imax(*row, 1), SCR_ROWS);
+    *col = imin(imax(*col, 1), SCR_COLS);
     *height = imin(*height, SCR_ROWS);
     *width = imin(*width, SCR_COLS);
     if (*row + *height > SCR_ROWS + 1)

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -181,6 +182,27 @@ TEST_F(ColFile, FullFileReplacesTables)
     EXPECT_EQ(islocase(0x81), 1);
     EXPECT_EQ(ustreq("q", "#"), 1);
     EXPECT_EQ(ustreq("a", "A"), 0);
+}
+
+TEST_F(ColFile, ComparisonsStopAtTheTerminatorWhateverNulMapsTo)
+{
+    std::string img = image("");
+    img[256 + 0] = 'X'; // the upper-case table maps NUL to a letter
+    std::string path = dir.write("nul.col", img);
+    ASSERT_EQ(load_colfile(path.c_str()), 0);
+    // Heap copies of their own size, so that a read past a terminator is caught.
+    auto text = [](const char* t) { return std::vector<char>(t, t + std::strlen(t) + 1); };
+    struct Case {
+        const char *a, *b;
+        int cmp;
+    } cases[] = {{"ab", "ab", 0}, {"a", "aX", -1}, {"aX", "a", 1}, {"", "", 0}, {"", "X", -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.a) + " / " + k.b);
+        std::vector<char> a = text(k.a), b = text(k.b);
+        EXPECT_EQ(ustrcmp(a.data(), b.data()), k.cmp);
+        EXPECT_EQ(ustrncmp(a.data(), b.data(), 100), k.cmp);
+        EXPECT_EQ(ustreq(a.data(), b.data()), k.cmp == 0);
+    }
 }
 
 TEST_F(ColFile, LongCapitalListIsKeptAsASet)

@@ -4,6 +4,7 @@
 #include "support/testutil.h"
 #include "base/testreset.h"
 
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -82,7 +83,9 @@ TEST_F(Settings, FileLineMatching)
 TEST_F(Settings, YesNoAndNumbers)
 {
     write_file(config(), "Y1=yes\nY2=On\nY3=TRUE\nN1=1\nN2=Y\nN3=\n"
-                         "H1=0x1F\nH2=0X1f\nO1=010\nO2=08\nD1=12abc\nD2=-3\nD3=abc\nD4=  +42\nH3=0x\n");
+                         "H1=0x1F\nH2=0X1f\nO1=010\nO2=08\nD1=12abc\nD2=-3\nD3=abc\nD4=  +42\nH3=0x\n"
+                         "H4=0xFFFFFFFF\nH5=0x1FFFFFFFFFFFFFFFFFFFF\nO3=0777777777777777777777777\n"
+                         "D5=2147483648\nD6=-99999999999\n");
     for (const char* n : {"Y1", "Y2", "Y3"})
         EXPECT_EQ(getyesno(n, 0), 1) << n;
     for (const char* n : {"N1", "N2", "N3"})
@@ -92,7 +95,8 @@ TEST_F(Settings, YesNoAndNumbers)
         const char* name;
         int want;
     } nums[] = {{"H1", 31}, {"H2", 31}, {"O1", 8}, {"O2", 0}, {"D1", 12},
-                {"D2", -3}, {"D3", 0},  {"D4", 42}, {"H3", 0}, {"ABSENT", 99}};
+                {"D2", -3}, {"D3", 0},  {"D4", 42}, {"H3", 0}, {"ABSENT", 99},
+                {"H4", -1}, {"H5", -1}, {"O3", -1}, {"D5", INT_MAX}, {"D6", INT_MIN}};
     for (const Case& c : nums)
         EXPECT_EQ(getnumber(c.name, 99), c.want) << c.name;
     EXPECT_STREQ(getsetting_def("ABSENT", "dflt"), "dflt");

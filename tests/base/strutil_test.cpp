@@ -161,6 +161,30 @@ TEST(StrUtil, Atoin)
         EXPECT_EQ(atoin(k.text, k.n), k.want) << "'" << k.text << "' n " << k.n;
 }
 
+TEST(StrUtil, DecimalValueSaturates)
+{
+    struct Case {
+        const char* text;
+        int want;
+    };
+    const Case cases[] = {
+        {"42", 42},
+        {"  -17x", -17},
+        {"+8", 8},
+        {"\t\n 5", 5},
+        {"abc", 0},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"99999999999999999999999", INT_MAX},
+        {"-4294967297", INT_MIN},
+        {"4294967296", INT_MAX}, // wrapped to 0 in 32 bits
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(decimal_value(k.text), k.want) << "'" << k.text << "'";
+}
+
 TEST(StrUtil, ItoanNeverDropsTheSign)
 {
     struct Case {

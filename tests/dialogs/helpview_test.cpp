@@ -14,6 +14,7 @@
 #include "dialogs/testreset.h"
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -196,6 +197,9 @@ TEST_F(Help, GeometryFit)
         {{5, 5, 10, 2}, {1, 1, 24, 80}, 1},
         {{5, 5, 0, 0}, {1, 1, 24, 80}, 1},
         {{5, 5, -7, 30}, {1, 1, 24, 80}, 1},
+        // Numbers of ten or more digits come in saturated.
+        {{INT_MAX, INT_MAX, 10, 40}, {11, 41, 10, 40}, 0},
+        {{INT_MIN, 5, INT_MAX, INT_MAX}, {1, 1, 24, 80}, 1},
     };
     for (const auto& c : cases) {
         std::array<int, 4> g = c.in;

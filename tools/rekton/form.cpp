@@ -164,6 +164,8 @@ bool readform()
 
 bool form_start(const RunSettings& rs, InBuf& in, OutBuf& out)
 {
+    // A fresh state, so that a second run in one process starts as the first.
+    st = FormState{};
     st.rs = rs;
     st.in = &in;
     st.out = &out;

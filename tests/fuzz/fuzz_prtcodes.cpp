@@ -1,0 +1,42 @@
+// Print-code dictionaries: loaded with their header, then every code sent
+// to a job in a file of the tree, every byte put through the dictionary,
+// and the input's own bytes sent as a download file.
+#include "fuzzenv.h"
+
+#include "base/abortpt.h"
+#include "print/prtcodes.h"
+#include "print/prtinstall.h"
+#include "print/prtjob.h"
+#include "print/prtstack.h"
+
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz_screen();
+    const std::string& tree = fuzz_tree();
+    static const char desc[] = "1:Bold on\n2:Bold off\n12:Reset\n40:Line\n";
+    fuzz_write("zr/lib/prtdesc", reinterpret_cast<const uint8_t*>(desc), sizeof desc - 1);
+    fuzz_write("zr/lib/fuzz.prt", data, size);
+    fuzz_write("dl/fuzz.bin", data, size);
+    setenv("QXPRT", (tree + "/out.bin").c_str(), 1);
+    setenv("QXPRTC", "fuzz", 1);
+    setenv("QXDLDIR", (tree + "/dl").c_str(), 1);
+    print_install();
+    try {
+        prtSetup();
+        if (!prtOpen())
+            return 0;
+        for (int code = -1; code < prtCodeCount() + 1 && code < 400; ++code)
+            prtCode(code);
+        for (int c = 0; c < 256; ++c)
+            prtPutc(static_cast<unsigned char>(c));
+        prtDownload("fuzz.bin");
+        prtCur->eject = 0;
+        prtClose();
+    } catch (const FuzzNoMoreKeys&) {
+    } catch (const AbortJump&) {
+    }
+    return 0;
+}
