@@ -228,3 +228,7 @@ int menu_dispatch(int key)
 
 // dalvo edits no field itself: a client's field comes back unchanged, with SAVE.
 int edit_stub(char*, int, int, int, int, const int*) { return K_SAVE; }
+
+int menu_stub0() { return 1; }
+void menu_stub1() {}
+void menu_stub2() {}
