@@ -3,7 +3,6 @@
 
 #include "base/brkctx.h"
 #include "base/casetab.h"
-#include "base/errreport.h"
 #include "base/errstate.h"
 #include "base/lineio.h"
 #include "base/qxprog.h"
@@ -12,6 +11,7 @@
 #include "menu/menufile.h"
 #include "menu/menustate.h"
 #include "menu/runcmd.h"
+#include "menu/runwait.h"
 #include "platform/process.h"
 #include "terminal/brkhandler.h"
 #include "dialogs/chooser.h"
@@ -251,6 +251,7 @@ char* menu_prepcmd(char* command)
     if (!is_product_path(command))
         return command;
     mc.batname.clear();
+    proc_first_word_slashes(command);
     if (!is_menus_prefix(command)) {
         mc.prepared = std::string(progdir()) + command;
         return mc.prepared.data();
@@ -261,7 +262,7 @@ char* menu_prepcmd(char* command)
     const char* menudir = getsetting("QXMENU");
     std::string script = menudir && *menudir ? std::string(menudir) + word.substr(9) : std::string(progdir()) + word;
     if (!make_batch(script)) {
-        qxerror("Cannot create temp batch file", 0);
+        run_report("Cannot create temp batch file");
         return nullptr;
     }
     mc.prepared = quoted(mc.batname) + args;
@@ -294,9 +295,9 @@ int menu_run(const char* command, const char* itemtext, int c)
             line = "/bin/sh ";
         line += prepared;
         if (line.size() > RUNLINE_MAX) {
-            seterr(-1, 0, "");
+            seterr(-1, 0, line.c_str());
             errno = E2BIG;
-            qxerror("Command line too long", 0);
+            run_report("Command line too long");
             prepared = nullptr;
         }
     }
@@ -378,7 +379,7 @@ int menu_askname(char* out)
                                   menu_name_filter);
         std::snprintf(out, 33, "%s", chosen ? chosen : "");
     } catch (const BreakJump&) {
-        brk_mark();
+        // The break ends the dialog only: it is not passed to the level.
         out[0] = '\0';
         ctx.pop();
         return 0;
@@ -408,7 +409,6 @@ int menu_setfile()
             result = 1;
         }
     } catch (const BreakJump&) {
-        brk_mark();
         ctx.pop();
         return 0;
     }

@@ -4,9 +4,9 @@
 #include "base/errreport.h"
 #include "base/errstate.h"
 #include "client/client.h"
+#include "menu/runwait.h"
 #include "platform/process.h"
 #include "terminal/conlayer.h"
-#include "terminal/keyinput.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
 #include "terminal/scrtext.h"
@@ -82,9 +82,6 @@ int client_before()
     return depth;
 }
 
-// Enter, LF or a lower-case 'x' end the pause.
-void wait_enter() { wait_for_keys({13, 10, 'x'}, getkey_cursor); }
-
 void client_after(const char* pause, int depth)
 {
     if (pause)
@@ -98,7 +95,7 @@ void local_pause(const char* pause)
 {
     con_puttext("\n\n");
     showmsg(pause, SCR_LASTROW, 0);
-    wait_enter();
+    run_wait_enter();
 }
 
 // Sends a text of any length to the error output, msgbuf at a time.
@@ -125,7 +122,7 @@ void report(const Outcome& out, const std::string& comspec, const char* command)
     errout_text("comspec=\"" + comspec + "\"\n");
     errout_text("command=\"" + std::string(command) + "\"\n");
     errout_text("Press Enter:");
-    wait_enter();
+    run_wait_enter();
 }
 
 } // namespace
@@ -134,7 +131,9 @@ long runcmd(const char* command, const char* pause)
 {
     if (!command)
         return 0;
-    ProcPlan plan = proc_plan(command);
+    std::string line = command;
+    proc_first_word_slashes(line.data());
+    ProcPlan plan = proc_plan(line.c_str());
     Outcome out;
     {
         TitleKeeper title;
@@ -146,7 +145,7 @@ long runcmd(const char* command, const char* pause)
             local_pause(pause);
     }
     if (out.result < 0)
-        report(out, plan.interpreter, command);
+        report(out, plan.interpreter, line.c_str());
     return out.result;
 }
 

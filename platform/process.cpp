@@ -182,6 +182,13 @@ std::vector<std::string> proc_words(const char* line)
     return words;
 }
 
+void proc_first_word_slashes(char* command)
+{
+    for (char* p = command; *p && *p != ' '; ++p)
+        if (*p == '\\')
+            *p = '/';
+}
+
 ProcPlan proc_plan(const char* command)
 {
     ProcPlan plan;
@@ -194,7 +201,8 @@ ProcPlan proc_plan(const char* command)
         plan.argv = std::move(words);
     } else {
         plan.interpreter = interpreter();
-        plan.argv = {plan.interpreter, "-c", command};
+        // "--": a command that begins with '+' or '-' is no option of the interpreter.
+        plan.argv = {plan.interpreter, "-c", "--", command};
     }
     return plan;
 }
@@ -292,5 +300,5 @@ void proc_replace_sh(const char* line)
         std::signal(sig, SIG_DFL);
     unblock_all();
     std::fflush(nullptr);
-    execl(default_shell, "sh", "-c", line, static_cast<char*>(nullptr));
+    execl(default_shell, "sh", "-c", "--", line, static_cast<char*>(nullptr));
 }

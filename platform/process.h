@@ -20,6 +20,10 @@ struct ProcPlan {
     std::vector<std::string> argv;
 };
 
+// In the first word of a command line (up to the first blank) every '\'
+// becomes '/', so that a program named with backslashes is found.
+void proc_first_word_slashes(char* command);
+
 // How a command line runs. The interpreter is COMSPEC when that names an
 // absolute path, else /bin/sh, which stands for the default "c:\command.com".
 ProcPlan proc_plan(const char* command);
@@ -59,7 +63,7 @@ bool proc_end_feed(ProcFeed& feed, long* code);
 // waited for.
 bool proc_wait(pid_t pid, long* code);
 
-// Replaces this process by "/bin/sh -c LINE", every stdio stream flushed
+// Replaces this process by "/bin/sh -c -- LINE", every stdio stream flushed
 // first. The shell takes the place of dalvo, so it must start with nothing
 // ignored or blocked: the signals dalvo sets for itself go back to their
 // defaults and the mask is emptied. Returns only when the exec failed, with

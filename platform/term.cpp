@@ -238,7 +238,8 @@ bool TermConsole::program_mode(bool mouse_input) {
             return false;
     }
     if (!in_program_) {
-        screen_.invalidate(); // what ran meanwhile may have written anything
+        // Nothing is forgotten here: start_modes() already did, and a wait of
+        // dalvo's own between a child and its repaint keeps the child's output.
         prefix_ += caps_.rmam;
         prefix_ += caps_.smkx;
     }

@@ -1,15 +1,20 @@
+#include "base/basehooks.h"
+#include "base/errstate.h"
 #include "base/qxprog.h"
 #include "base/settings.h"
 #include "menu/menucmd.h"
 #include "menu/menustate.h"
+#include "support/screen_fixture.h"
 #include "support/testutil.h"
 #include "base/testreset.h"
 #include "menu/testreset.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -80,6 +85,9 @@ TEST_F(Commands, ProductPaths)
     }
     char cmd[] = "/qx/bin/tool -a";
     EXPECT_EQ(std::string(menu_prepcmd(cmd)), tmp.path() + "/zr/bin/tool -a");
+    char backslashes[] = "\\qx\\bin\\tool a\\b";
+    EXPECT_EQ(std::string(menu_prepcmd(backslashes)), tmp.path() + "/zr/bin/tool a\\b")
+        << "the first word's backslashes become slashes";
 }
 
 TEST_F(Commands, ScriptBecomesAPrivateBatchFile)
@@ -100,6 +108,16 @@ TEST_F(Commands, ScriptBecomesAPrivateBatchFile)
     char again[] = "/zr/menus/rep.sh";
     menu_prepcmd(again);
     EXPECT_EQ(std::string(menu_batname()), tmp.path() + "/$$ZR0001.bat") << "a name in use is skipped";
+}
+
+TEST_F(Commands, BackslashScriptPathIsRead)
+{
+    make_dirs(tmp.file("zr/menus"));
+    write_file(tmp.file("zr/menus/rep.sh"), "echo hi\n");
+    char cmd[] = "\\zr\\menus\\rep.sh one";
+    std::string prepared = menu_prepcmd(cmd);
+    EXPECT_EQ(prepared, "'" + tmp.path() + "/$$ZR0000.bat' one");
+    EXPECT_EQ(read_file(menu_batname()), "echo hi\n");
 }
 
 TEST_F(Commands, MissingScriptIsReported)
@@ -136,6 +154,104 @@ TEST_F(Commands, MenuNameFilter)
 {
     EXPECT_EQ(menu_name_filter(nullptr, "dzrmenu"), 1);
     EXPECT_EQ(menu_name_filter(nullptr, "dzrmenu.hlp"), 0);
+}
+
+// What an error report saw: its message, the file it named and the mode
+// of the console.
+struct Seen {
+    std::string msg, file;
+    bool program;
+};
+std::vector<Seen> seen;
+con::MemConsole* watched;
+
+int level_breaks; // breaks that reached the level's disposition
+void level_handler() { ++level_breaks; }
+
+// Item commands on the memory console, with the level's disposition a
+// handler that counts what reaches it.
+class ItemWaits : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        env.set("QXPROG", tmp.path());
+        env.set("QXCONFIG", tmp.file("none"));
+        env.set("QXTEMP", tmp.path());
+        env.set("QXNAME", "keep");
+        env.set("QXDATA", tmp.file("data"));
+        make_dirs(tmp.file("data/zarnel/cust"));
+        write_file(tmp.file("data/zarnel/cust/map"), "x");
+        make_dirs(tmp.file("zr/menus"));
+        ScreenTest::SetUp(); // the settings are read afresh
+        menu_reset_for_test();
+        menus = MenuState{};
+        menus.menudepth = 1;
+        menus.menuname = menus.menustack[1];
+        seen.clear();
+        watched = &console;
+        basehooks().report = [](const char* msg, int) {
+            seen.push_back({msg, errfile, watched->in_program_mode()});
+            return 0;
+        };
+        level_breaks = 0;
+        brk_set(level);
+    }
+    void TearDown() override
+    {
+        basehooks().report = nullptr;
+        menu_reset_for_test();
+        ScreenTest::TearDown();
+    }
+    const BrkDisp level{BrkDisp::Handler, level_handler};
+    TempDir tmp;
+    EnvGuard env;
+};
+
+TEST_F(ItemWaits, ReportsWhilePreparingAreAnsweredInProgramMode)
+{
+    std::string prefix(300, 'p');
+    env.set("LONGPFX", prefix);
+    struct {
+        const char* command;
+        std::string msg, file;
+    } cases[] = {
+        {"/zr/menus/none.sh x", "Cannot create temp batch file", tmp.path() + "/zr/menus/none.sh"},
+        {"+LONGPFX+true", "Command line too long", prefix + " true"},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        con_restoremodes(); // an item is prepared in the modes found at start
+        EXPECT_EQ(menu_run(c.command, "Item", 0), -1) << c.command;
+        ASSERT_EQ(seen.size(), 1u) << c.command;
+        EXPECT_EQ(seen[0].msg, c.msg);
+        EXPECT_EQ(seen[0].file, c.file) << "the report names what failed";
+        EXPECT_TRUE(seen[0].program) << c.command;
+        EXPECT_FALSE(console.in_program_mode()) << c.command << ": the start modes come back";
+    }
+}
+
+TEST_F(ItemWaits, BreakInADialogEndsOnlyTheDialog)
+{
+    const char* name = std::getenv("QXNAME");
+    struct {
+        const char* what;
+        int (*run)();
+    } cases[] = {
+        {"run a menu", [] {
+             char out[33] = "x";
+             int r = menu_askname(out);
+             return r == 0 && out[0] == '\0' ? 0 : 1;
+         }},
+        {"set file name", menu_setfile},
+    };
+    for (const auto& c : cases) {
+        console.push_key('C', 0x2E, 3, con::ks::left_ctrl);
+        EXPECT_EQ(c.run(), 0) << c.what;
+        EXPECT_EQ(level_breaks, 0) << c.what << ": the level is not left";
+        EXPECT_EQ(brk_disposition(), level) << c.what;
+        EXPECT_EQ(menus.menudepth, 1);
+        EXPECT_STREQ(std::getenv("QXNAME"), name) << c.what;
+    }
 }
 
 } // namespace

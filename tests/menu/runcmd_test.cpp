@@ -7,6 +7,7 @@
 #include "support/screen_fixture.h"
 #include "support/testutil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,22 @@ const Key UPPER_X{'X', 0x2D, 'X', con::ks::shift};
 const Key A{'A', 0x1E, 'a', 0};
 const Key SENTINEL{'Q', 0x10, 'q', 0};
 const Key SHIFT_F10{vk::f1 + 9, sc::f1 + 9, 0, con::ks::shift};
+const Key CTRL_C{'C', 0x2E, 3, con::ks::left_ctrl};
+
+// The pause after a run and the failure report: the two waits of runcmd.
+struct Wait {
+    const char* command;
+    const char* pause;
+};
+const Wait WAITS[] = {{"exit 0", "Press Enter to continue: "}, {"/nonexistent/prog", nullptr}};
+
+// What the debug key saw of the console: its mode, one entry a press.
+con::MemConsole* watched;
+std::vector<bool> program_at_key;
+void note_mode() { program_at_key.push_back(watched->in_program_mode()); }
+
+int level_breaks; // breaks that reached the disposition outside the wait
+void level_handler() { ++level_breaks; }
 
 class Runcmd : public ScreenTest {
 protected:
@@ -168,6 +185,47 @@ TEST_F(Runcmd, PauseWaitsForEnterLinefeedOrLowerX)
     EXPECT_EQ(reported, "");
 }
 
+TEST_F(Runcmd, WaitsReadKeysInProgramModeAndGiveBackTheStartModes)
+{
+    watched = &console;
+    program_at_key.clear();
+    set_debug_hook(note_mode);
+    for (const Wait& w : WAITS) {
+        con_restoremodes(); // an item runs in the modes found at start
+        push({SHIFT_F10, UPPER_X, LOWER_X, SENTINEL});
+        runcmd(w.command, w.pause);
+        EXPECT_FALSE(console.in_program_mode()) << w.command << ": the caller's modes come back";
+        EXPECT_EQ(console.queued(), 1u) << w.command << ": 'x' ends the wait, 'X' does not";
+        while (console.queued())
+            getkey();
+    }
+    EXPECT_EQ(program_at_key, (std::vector<bool>{true, true}));
+}
+
+TEST_F(Runcmd, CtrlCEndsTheWaitAndGoesNoFurther)
+{
+    const BrkDisp level{BrkDisp::Handler, level_handler};
+    for (const Wait& w : WAITS) {
+        level_breaks = 0;
+        brk_set(level);
+        push({CTRL_C, SENTINEL});
+        runcmd(w.command, w.pause);
+        EXPECT_EQ(console.queued(), 1u) << w.command << ": the break ended the wait";
+        EXPECT_EQ(level_breaks, 0) << w.command;
+        EXPECT_EQ(brk_disposition(), level) << w.command;
+        while (console.queued())
+            getkey();
+    }
+}
+
+TEST_F(Runcmd, FirstWordBackslashesRunAsSlashes)
+{
+    std::string named = recorder("prog");
+    std::replace(named.begin(), named.end(), '/', '\\');
+    EXPECT_EQ(runcmd((named + " a\\b").c_str(), nullptr), 0) << named;
+    EXPECT_EQ(read_file(out), "a\\b\n") << "only the first word changes";
+}
+
 TEST_F(Runcmd, NoPauseWithoutText)
 {
     push({ENTER});
@@ -215,7 +273,7 @@ TEST_F(Runcmd, InterpreterChoice)
         {nullptr, "shell"},
         {"c:\\command.com", "shell"},
         {"command.com", "shell"},
-        {myshell.c_str(), "-c\n" + command + "\n"},
+        {myshell.c_str(), "-c\n--\n" + command + "\n"},
     };
     for (const auto& c : cases) {
         if (c.comspec)

@@ -90,12 +90,12 @@ TEST(Process, PlanByFirstWord)
         std::string interpreter;
         Words argv;
     } cases[] = {
-        {nullptr, "dir /w", "/bin/sh", {"/bin/sh", "-c", "dir /w"}},
-        {"c:\\command.com", "dir /w", "/bin/sh", {"/bin/sh", "-c", "dir /w"}},
-        {"relative/sh", "echo x", "/bin/sh", {"/bin/sh", "-c", "echo x"}},
-        {myshell.c_str(), "echo 'a b'", myshell, {myshell, "-c", "echo 'a b'"}},
-        {nullptr, "c:/tools/x.exe -a", "/bin/sh", {"/bin/sh", "-c", "c:/tools/x.exe -a"}},
-        {nullptr, "", "/bin/sh", {"/bin/sh", "-c", ""}},
+        {nullptr, "dir /w", "/bin/sh", {"/bin/sh", "-c", "--", "dir /w"}},
+        {"c:\\command.com", "dir /w", "/bin/sh", {"/bin/sh", "-c", "--", "dir /w"}},
+        {"relative/sh", "echo x", "/bin/sh", {"/bin/sh", "-c", "--", "echo x"}},
+        {myshell.c_str(), "echo 'a b'", myshell, {myshell, "-c", "--", "echo 'a b'"}},
+        {nullptr, "c:/tools/x.exe -a", "/bin/sh", {"/bin/sh", "-c", "--", "c:/tools/x.exe -a"}},
+        {nullptr, "", "/bin/sh", {"/bin/sh", "-c", "--", ""}},
         {myshell.c_str(), "/usr/bin/prog 'a b' c", "", {"/usr/bin/prog", "a b", "c"}},
         {myshell.c_str(), "  /x//y  ", "", {"/x//y"}},
         {myshell.c_str(), "'/tmp/$$ZR0001.bat' 'one two' 3", "/bin/sh",
@@ -103,8 +103,10 @@ TEST(Process, PlanByFirstWord)
         {nullptr, "RUN.BAT", "/bin/sh", {"/bin/sh", "RUN.BAT"}},
         {nullptr, "dir\\x.bat a", "/bin/sh", {"/bin/sh", "dir\\x.bat", "a"}},
         {nullptr, ".bat", "/bin/sh", {"/bin/sh", ".bat"}},
-        {nullptr, "bat", "/bin/sh", {"/bin/sh", "-c", "bat"}},
-        {nullptr, "x.bat.txt", "/bin/sh", {"/bin/sh", "-c", "x.bat.txt"}},
+        {nullptr, "bat", "/bin/sh", {"/bin/sh", "-c", "--", "bat"}},
+        {nullptr, "x.bat.txt", "/bin/sh", {"/bin/sh", "-c", "--", "x.bat.txt"}},
+        {nullptr, "+abc cmd", "/bin/sh", {"/bin/sh", "-c", "--", "+abc cmd"}},
+        {nullptr, "-x cmd", "/bin/sh", {"/bin/sh", "-c", "--", "-x cmd"}},
     };
     for (const auto& c : cases) {
         EnvGuard env;
@@ -115,6 +117,24 @@ TEST(Process, PlanByFirstWord)
         ProcPlan plan = proc_plan(c.command);
         EXPECT_EQ(plan.interpreter, c.interpreter) << c.command;
         EXPECT_EQ(plan.argv, c.argv) << c.command;
+    }
+}
+
+TEST(Process, FirstWordTakesForwardSlashes)
+{
+    struct {
+        const char* command;
+        const char* want;
+    } cases[] = {
+        {"\\zr\\bin\\tool a\\b", "/zr/bin/tool a\\b"},
+        {"c:\\tools\\x.exe -a", "c:/tools/x.exe -a"},
+        {"dir /w", "dir /w"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string line = c.command;
+        proc_first_word_slashes(line.data());
+        EXPECT_EQ(line, c.want) << c.command;
     }
 }
 

@@ -1,0 +1,193 @@
+"""dalvo end to end: its own waits around an item run, the reports raised
+while an item is prepared, breaks in the item dialogs, and the command forms
+that name their program with backslashes or begin with '+'."""
+import os
+import unittest
+
+from harness import DalvoTest
+
+PAUSE = "Press Enter to continue:"
+
+
+def main_menu(tree, items, title="Main Menu"):
+    tree.menu("dzrmenu", {"title": title, "tag": "MAIN", "items": items})
+
+
+class Pauses(DalvoTest):
+    """The pause after an '@' item and the failure report, after a program
+    run directly and after a line for the shell."""
+
+    def setUp(self):
+        super().setUp()
+        self.leaked = self.tree.path("leaked")
+        self.runs = self.tree.path("runs")
+        self.items = [
+            {"key": "D", "text": "Direct", "cmd": "@/bin/sh -c 'echo direct-out; echo >> %s'" % self.runs},
+            {"key": "S", "text": "Shell", "cmd": "@echo shell-out; echo >> %s" % self.runs},
+            {"key": "K", "text": "Crash", "cmd": "/bin/sh -c 'echo >> %s; kill -SEGV $$'" % self.runs},
+            {"key": "A", "text": "Leak", "cmd": "touch %s" % self.leaked},
+        ]
+        main_menu(self.tree, self.items)
+
+    def waits(self):
+        # (item key, the wait's text, a text the run printed before it)
+        return [("d", PAUSE, "direct-out"), ("s", PAUSE, "shell-out"), ("k", "Press Enter:", "failed")]
+
+    def run_count(self):
+        return self.tree.read("runs").count("\n") if os.path.exists(self.runs) else 0
+
+    def test_x_ends_the_wait_and_no_key_typed_there_reaches_the_menu(self):
+        p = self.start()
+        p.wait_for("Main Menu")
+        for n, (key, wait, shown) in enumerate(self.waits(), 1):
+            with self.subTest(item=key):
+                p.keys(key)
+                s = p.wait_for(wait)
+                self.assertIn(shown, s, "the run's output stays on the screen during the wait")
+                # 'X' ends nothing; 'a' and Enter-less keys are the wait's, not the menu's.
+                p.keys("X", "a")
+                p.keys("x")
+                p.wait_for("Enter Selection")
+                p.wait_gone(wait)
+                self.assertEqual(self.run_count(), n, "the item ran once")
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)
+        self.assertFalse(os.path.exists(self.leaked), "a key typed at a wait ran a menu item")
+
+    def test_enter_ends_the_wait_without_running_the_item_again(self):
+        p = self.start()
+        p.wait_for("Main Menu")
+        for n, (key, wait, _) in enumerate(self.waits(), 1):
+            with self.subTest(item=key):
+                p.keys(key)
+                p.wait_for(wait)
+                p.keys("Enter")
+                p.wait_for("Enter Selection")
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)
+        self.assertEqual(self.run_count(), 3)
+
+    def test_ctrl_c_ends_the_wait_and_dalvo_goes_on(self):
+        for env in [{}, {"From_Menu": "1"}]:
+            p = self.start(env=env)
+            p.wait_for("Main Menu")
+            for key, wait, _ in self.waits():
+                with self.subTest(item=key, env=env):
+                    p.keys(key)
+                    p.wait_for(wait)
+                    p.keys("C-c")
+                    s = p.wait_for("Enter Selection")
+                    self.assertNotIn("EXIT=", s)
+            p.keys("x")
+            self.assertEqual(p.exit_code(), 0)
+
+
+class Reports(DalvoTest):
+    """Error reports raised while an item is prepared are answered and the
+    menu comes back."""
+
+    def test_missing_script_and_overlong_line_are_answered_with_enter(self):
+        main_menu(self.tree, [{"key": "M", "text": "Missing script", "cmd": "/zr/menus/nosuch arg"},
+                              {"key": "L", "text": "Long line", "cmd": "+LONGPFX+true"},
+                              {"key": "T", "text": "Touch", "cmd": "touch %s" % self.tree.path("after")}])
+        prefix = "p" * 260
+        p = self.start(env={"QXTEMP": self.tree.path(), "LONGPFX": prefix})
+        p.wait_for("Main Menu")
+        cases = [("m", "Cannot create temp batch file", self.tree.path("zr/menus/nosuch")),
+                 ("l", "Command line too long", prefix[:60])]
+        for key, message, named in cases:
+            with self.subTest(message=message):
+                p.keys(key)
+                s = p.wait_for(message)
+                self.assertIn(named, s.replace("\n", ""), "the report names what failed")
+                self.assertNotIn("Loading Program For", s, "nothing ran")
+                p.keys("Enter")
+                p.wait_for("Enter Selection")
+        p.keys("t")
+        p.wait_for("Enter Selection")
+        self.assertTrue(os.path.exists(self.tree.path("after")), "the menu reads keys again")
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)
+
+
+class Dialogs(DalvoTest):
+    """A break in the run-a-menu or the set-file-name dialog ends the dialog
+    and leaves the menu level as it was."""
+
+    def test_ctrl_c_in_either_dialog_returns_to_that_levels_menu(self):
+        self.tree.menu("sub", {"title": "Sub Menu", "tag": "SUB", "items": [
+            {"key": "R", "text": "Run a menu", "cmd": "!"},
+            {"key": "F", "text": "Set file", "cmd": "#"}]})
+        main_menu(self.tree, [{"key": "B", "text": "Go down", "cmd": "!sub"},
+                              {"key": "R", "text": "Run a menu", "cmd": "!"},
+                              {"key": "F", "text": "Set file", "cmd": "#"}])
+        cases = [("R", "R U N   A   U S E R   M E N U"), ("F", "S E T / C H A N G E   F I L E N A M E")]
+        for env in [{}, {"From_Menu": "1"}]:
+            self.tree.write("data/zarnel/cust/map", "x")
+            p = self.start(env=dict(env, QXDATA=self.tree.path("data")))
+            p.wait_for("Main Menu")
+            for menu, down in [("Main Menu", []), ("Sub Menu", ["b"])]:
+                p.keys(*down)
+                p.wait_for(menu)
+                for key, header in cases:
+                    with self.subTest(env=env, menu=menu, dialog=key):
+                        p.keys(key.lower())
+                        p.wait_for(header)
+                        p.keys("C-c")
+                        s = p.wait_for("Enter Selection")
+                        self.assertIn(menu, s)
+                        self.assertNotIn("EXIT=", s)
+            p.keys("x")
+            p.wait_for("Main Menu")
+            p.keys("x")
+            self.assertEqual(p.exit_code(), 0)
+
+
+class Commands(DalvoTest):
+    """Programs and scripts named with backslashes, and a '+' command
+    without its closing '+'."""
+
+    def record(self, rel, out):
+        path = self.tree.write(rel, '#!/bin/sh\nprintf "%%s|" "${0##*/}" "$@" > %s\n' % out)
+        os.chmod(path, 0o755)
+        return path
+
+    def test_backslash_paths_run(self):
+        out = self.tree.path("out")
+        self.record("zr/bin/tool", out)
+        self.tree.write("zr/menus/script", 'printf "script|%%s|" "$@" > %s\n' % out)
+        main_menu(self.tree, [{"key": "S", "text": "Script", "cmd": "\\zr\\menus\\script one"},
+                              {"key": "P", "text": "Program", "cmd": "\\qx\\bin\\tool a\\b"},
+                              {"key": "D", "text": "Direct", "cmd": "%s two" % self.tree.path("zr/bin/tool")
+                               .replace("/", "\\")}])
+        p = self.start(env={"QXTEMP": self.tree.path()})
+        p.wait_for("Main Menu")
+        for key, want in [("s", "script|one|"), ("p", "tool|a\\b|"), ("d", "tool|two|")]:
+            with self.subTest(item=key):
+                if os.path.exists(out):
+                    os.remove(out)
+                p.keys(key)
+                p.wait_for("Enter Selection")
+                p.wait_gone("Loading Program For")
+                self.assertEqual(self.tree.read("out"), want)
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)
+
+    def test_plus_without_its_closing_plus_is_the_command(self):
+        out = self.tree.path("out")
+        self.record("bin/+abc", out)
+        main_menu(self.tree, [{"key": "P", "text": "Plus", "cmd": "+abc cmd x"},
+                              {"key": "Q", "text": "Plus at the top", "cmd": "#+abc end; exit 4"}])
+        p = self.start(env={"PATH": self.tree.path("bin") + ":" + os.environ["PATH"]})
+        p.wait_for("Main Menu")
+        p.keys("p")
+        p.wait_for("Enter Selection")
+        p.wait_gone("Loading Program For")
+        self.assertEqual(self.tree.read("out"), "+abc|cmd|x|")
+        p.keys("q")
+        self.assertEqual(p.exit_code(), 4)
+        self.assertEqual(self.tree.read("out"), "+abc|end|")
+
+
+if __name__ == "__main__":
+    unittest.main()
