@@ -3,6 +3,7 @@
 #include "base/qxprog.h"
 #include "base/settings.h"
 #include "menu/menucmd.h"
+#include "menu/menuloop.h"
 #include "menu/menustate.h"
 #include "support/screen_fixture.h"
 #include "support/testutil.h"
@@ -148,6 +149,13 @@ TEST_F(Commands, OverlongRunLineIsRefusedNotCut)
     std::string cmd = "touch " + marker + " #" + std::string(300, 'x');
     EXPECT_EQ(menu_run(cmd.c_str(), "Long", 0), -1);
     EXPECT_FALSE(file_exists(marker.c_str()));
+}
+
+TEST(MenuStubs, ZeroAnswersOne)
+{
+    EXPECT_EQ(menu_stub0(), 1);
+    menu_stub1();
+    menu_stub2();
 }
 
 TEST_F(Commands, MenuNameFilter)
