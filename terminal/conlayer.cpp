@@ -302,8 +302,9 @@ void flush_out()
 void console_prog()
 {
     flush_out();
-    // Program mode again repaints all: a child program may have drawn anything.
     con_setmodes();
+    // A child program may have drawn anything: repaint all of it.
+    con_repaint();
 }
 
 void con_repaint()

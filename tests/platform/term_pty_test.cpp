@@ -200,10 +200,22 @@ TEST_F(PtyTest, OnlyChangedCellsAreWritten) {
     t.bell();
     EXPECT_EQ(read_until("\a"), "\033[?2026h\033[13;41H☺\033[?2026l\a");
 
+    // Program mode again alone redraws nothing: what a child left stays
+    // on the terminal while dalvo waits for a key.
+    t.start_modes();
+    read_until("\033[?7h");
+    t.program_mode(false);
+    t.wait_input(0);
+    t.bell();
+    std::string kept = read_until("\a");
+    EXPECT_EQ(kept.find("☺"), std::string::npos);
+    EXPECT_EQ(kept.find(std::string(40, '=')), std::string::npos);
+
     // After a child program ran on the terminal, all of it again.
     t.start_modes();
     read_until("\033[?7h");
     t.program_mode(false);
+    t.repaint();
     t.wait_input(0);
     t.bell();
     std::string again = read_until("\a");
