@@ -24,7 +24,7 @@ struct FieldLayout {
     fieldmap map;
     explicit FieldLayout(const remotefield& f)
         : entry{static_cast<int16_t>(f.length), 0, static_cast<uint8_t>(f.edit), scrimage.chars + f.row * SCR_COLS + f.col,
-                static_cast<uint16_t>(f.width)},
+                static_cast<uint16_t>(f.id ? f.id : f.width)},
           map{1, scrimage.chars, &entry}
     {
     }
@@ -116,7 +116,10 @@ public:
     {
         FieldLayout layout(field);
         client_layout_flag = hidden;
-        client_field_layout2(&layout.map, phase, scrwidth, 1);
+        if (field.id)
+            client_field_layout(&layout.map, phase);
+        else
+            client_field_layout2(&layout.map, phase, scrwidth, 1);
     }
 
     bool field_enter(const remotefield& f, int flags) override
@@ -149,15 +152,6 @@ public:
             std::memcpy(field.text, client_records.data, static_cast<size_t>(n));
         std::memset(field.text + n, ' ', static_cast<size_t>(field.length - n));
         return client_payload_word(1);
-    }
-
-    // A client has no line input of its own: the answer is an empty line.
-    int line(char* buffer, int length) override
-    {
-        std::memset(buffer, ' ', length);
-        int count = trimlen(buffer, length);
-        buffer[count] = '\0';
-        return count;
     }
 };
 

@@ -102,6 +102,26 @@ void read_line(char* buffer, int length, int blanks, int& count)
     }
 }
 
+// The client edits the line as a field of its own, announced while it is
+// edited; the layout is withdrawn however the edit ends.
+int client_line(RemoteDialogs& remote, char* buffer, int length, bool number)
+{
+    static const int exits[] = {13, 10, K_CDWN, 0};
+    constexpr int LINE_ID = 0x7FFF;
+    const int edit = number ? 10 : 0; // ".0", a whole number
+    std::memset(buffer, ' ', length);
+    remotefield field{buffer, length, length, currow, curcol, edit, 0, exits, LINE_ID};
+    try {
+        RemoteLayout announced(&remote, field, false);
+        infld(buffer, length, length, field.row, field.col, edit, exits, 0, 0);
+    } catch (const BreakJump&) {
+        brk_mark();
+    }
+    int count = trimlen(buffer, length);
+    buffer[count] = '\0';
+    return count;
+}
+
 int hidden_field(char* buffer, int length)
 {
     std::memset(buffer, ' ', length);
@@ -334,10 +354,11 @@ int inputline(char* buffer, int length)
     BrkContext ctx;
     brk_set_handler(brk_handler);
     int blanks = ps.blanks;
+    int number = ps.number;
     ps.blanks = ps.number = 0;
     int count = 0;
     if (RemoteDialogs* remote = remote_dialogs()) {
-        count = remote->line(buffer, length);
+        count = client_line(*remote, buffer, length, number != 0);
         ctx.pop();
         return count;
     }

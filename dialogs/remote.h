@@ -28,6 +28,7 @@ struct remotefield {
     int edit;
     int cursor;
     const int* exitkeys; // zero-terminated; null: Enter alone
+    int id = 0;          // announced under this id; 0: under its width, as the field editor does
 };
 
 // How the client's edit of a field, or its list, ended.
@@ -71,9 +72,6 @@ public:
     virtual RemoteEnd field_wait() = 0;
     // After a leave: the client's text into the field; the key that left it.
     virtual int field_answer(remotefield& field) = 0;
-
-    // The line input's answer, NUL-terminated in buffer (length + 1 bytes); its length.
-    virtual int line(char* buffer, int length) = 0;
 };
 
 // A field's place announced to the client (phase 1) for as long as this

@@ -1,6 +1,7 @@
 #include "client_fixture.h"
 
 #include "client/dialogremote.h"
+#include "dialogs/prompt.h"
 #include "dialogs/remote.h"
 #include "dialogs/sellist.h"
 #include "dialogs/window.h"
@@ -73,6 +74,39 @@ TEST_F(DialogRemoteTest, FieldLayoutMarksAHiddenFieldOnce)
     }
 }
 
+// A field with an id of its own goes out under it, without id mode.
+TEST_F(DialogRemoteTest, FieldLayoutUnderAnIdOfItsOwn)
+{
+    char text[] = "      ";
+    remotefield f{text, 6, 6, 5, 3, 10, 0, nullptr, 0x7FFF};
+    remote().field_layout(f, 1, false);
+    std::vector<Msg> m = messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].words, (std::vector<int>{1, 1, 5, 3, 6, 10, 0, 0, 0x7FFF, 0}));
+}
+
+// The line input with a client, as it goes over the wire.
+TEST_F(DialogRemoteTest, TheLineInputOnTheWire)
+{
+    give(message(CM_FIELD_LEAVE, {0, 10, 0, 0, 0, 0, 0, 0, 0}, "1234", 4));
+    cursor_to(5, 3);
+    char buffer[7];
+    EXPECT_EQ(inputnl(buffer, 6), 4);
+    EXPECT_STREQ(buffer, "1234");
+    std::vector<Msg> m;
+    for (const Msg& x : messages())
+        if (x.type != CM_SCREEN_UPDATE && x.type != CM_CURSOR_STATE)
+            m.push_back(x);
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].type, CM_FIELD_LAYOUT);
+    EXPECT_EQ(m[0].words, (std::vector<int>{1, 1, 5, 3, 6, 10, 0, 0, 0x7FFF, 0}));
+    EXPECT_EQ(m[1].type, CM_FIELD_ENTER);
+    EXPECT_EQ(m[1].words, (std::vector<int>{5, 3, 6, 6, 0, 10, 0, 0, 0, 3, 13, 10, K_CDWN}));
+    EXPECT_EQ(m[1].records, "      ") << "the line starts empty";
+    EXPECT_EQ(m[2].type, CM_FIELD_LAYOUT);
+    EXPECT_EQ(m[2].words, (std::vector<int>{1, 2, 5, 3, 6, 10, 0, 0, 0x7FFF, 0}));
+}
+
 TEST_F(DialogRemoteTest, FieldEnterWaitAndAnswer)
 {
     char text[] = "abc   ";
@@ -137,7 +171,7 @@ TEST_F(DialogRemoteTest, SelectWaitTakesOnlyAReplyThatFitsTheList)
     EXPECT_EQ(remote().select_wait(&l, 7, answer), RemoteEnd::brk);
 }
 
-TEST_F(DialogRemoteTest, SelectInitAndLine)
+TEST_F(DialogRemoteTest, SelectInit)
 {
     std::string names = "alpha   beta    ";
     SelList l = {};
@@ -149,12 +183,6 @@ TEST_F(DialogRemoteTest, SelectInitAndLine)
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].type, CM_SELECT_INIT);
     EXPECT_EQ(m[0].words[9], 1);
-
-    char line[6];
-    std::memset(line, 'Z', sizeof line);
-    EXPECT_EQ(remote().line(line, 5), 0);
-    EXPECT_STREQ(line, "");
-    EXPECT_TRUE(messages().empty()) << "the line input sends nothing";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "dialogs/msgbox.h"
 #include "dialogs/prompt.h"
 #include "link_peer.h"
+#include "support/remote_fake.h"
 #include "terminal/scrtext.h"
 #include "client/testreset.h"
 #include "dialogs/testreset.h"
@@ -136,16 +137,93 @@ TEST_F(Prompts, LineInput)
     }
 }
 
-TEST_F(Prompts, AClientAnswersTheLineInputWithAnEmptyLine)
+// With a client the line is a field of its own, announced around the
+// field editor's exchange and withdrawn however the exchange ends.
+TEST_F(Prompts, AClientEditsTheLineAsAField)
+{
+    const std::string layout = "5,4 10x1 len 10 id 32767";
+    const std::string number = "5,4 6x1 len 6 edit 10 id 32767";
+    struct Case {
+        const char* what;
+        bool number, sent;
+        RemoteEnd end;
+        const char* text;
+        int want;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a line answered", false, true, RemoteEnd::left, "abc", 3,
+         {"layout 1 " + layout, "enter 5,4 10x1 len 10 flags 0 exits 13 10 266", "layout 2 " + layout}},
+        {"a number field", true, true, RemoteEnd::left, "42", 2,
+         {"layout 1 " + number, "enter 5,4 6x1 len 6 edit 10 flags 0 exits 13 10 266", "layout 2 " + number}},
+        {"the field could not be entered", false, false, RemoteEnd::left, "abc", 0,
+         {"layout 1 " + layout, "enter 5,4 10x1 len 10 flags 0 exits 13 10 266", "layout 2 " + layout}},
+        {"the client broke off", false, true, RemoteEnd::brk, "abc", 0,
+         {"layout 1 " + layout, "enter 5,4 10x1 len 10 flags 0 exits 13 10 266", "layout 2 " + layout}},
+        {"the client went away", false, true, RemoteEnd::gone, "abc", 0,
+         {"layout 1 " + layout, "enter 5,4 10x1 len 10 flags 0 exits 13 10 266", "layout 2 " + layout}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingRemote remote;
+        remote.field_sent = c.sent;
+        remote.field_end = c.end;
+        remote.field_text = c.text;
+        char buffer[11];
+        std::memset(buffer, 'Z', sizeof buffer);
+        cursor_to(5, 4);
+        int depth = brk_depth();
+        EXPECT_EQ(c.number ? inputnl(buffer, 6) : inputline(buffer, 10), c.want);
+        EXPECT_EQ(std::string(buffer), std::string(c.text).substr(0, static_cast<size_t>(c.want)));
+        EXPECT_EQ(remote.calls, c.calls);
+        EXPECT_EQ(brk_depth(), depth);
+    }
+    RecordingRemote remote;
+    remote.field_end = RemoteEnd::left;
+    char buffer[11];
+    inputnl(buffer, 6);
+    inputline(buffer, 10);
+    EXPECT_EQ(remote.calls.back(), "layout 2 " + layout) << "the number flag is one-shot";
+}
+
+TEST_F(Prompts, AClientsBreakReachesTheCallerAfterTheLayoutIsWithdrawn)
+{
+    RecordingRemote remote;
+    remote.field_end = RemoteEnd::brk;
+    char buffer[11];
+    cursor_to(5, 4);
+    int depth = brk_depth();
+    std::vector<std::string> seen;
+    brk_push();
+    brk_set_handler(brk_handler);
+    try {
+        inputline(buffer, 10);
+    } catch (const BreakJump&) {
+        seen = remote.calls;
+    }
+    brk_pop_quiet();
+    ASSERT_EQ(seen.size(), 3u) << "the break went on to the caller's handler";
+    EXPECT_EQ(seen[2], "layout 2 5,4 10x1 len 10 id 32767");
+    EXPECT_EQ(brk_depth(), depth);
+}
+
+TEST_F(Prompts, TypedAheadKeysGoIntoTheLineBeforeTheClientTakesIt)
 {
     LinkPeer link;
-    keys("abc[ENTR]");
+    link.give(LinkPeer::message(CM_FIELD_LEAVE, {0, 13, 0, 0, 0, 0, 0, 0, 0}, "abcd", 4));
+    keys("ab");
     char buffer[11];
-    std::memset(buffer, 'Z', sizeof buffer);
-    EXPECT_EQ(inputline(buffer, 10), 0);
-    EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(keystr_count(), 4) << "the console is not read";
-    EXPECT_EQ(link.sent_types(), std::vector<int>{});
+    cursor_to(5, 0);
+    EXPECT_EQ(inputline(buffer, 10), 4);
+    EXPECT_STREQ(buffer, "abcd");
+    EXPECT_EQ(keystr_count(), 0);
+    EXPECT_EQ(plane_row(5).substr(0, 4), "abcd") << "the answer is on the screen";
+    EXPECT_EQ(link.sent_types(), (std::vector<int>{CM_FIELD_LAYOUT, CM_FIELD_ENTER, CM_FIELD_LAYOUT}));
+
+    keys("xy[ENTR]");
+    EXPECT_EQ(inputline(buffer, 10), 2) << "Enter typed ahead ends the line on the console";
+    EXPECT_STREQ(buffer, "xy");
+    EXPECT_EQ(link.sent_types(), (std::vector<int>{CM_FIELD_LAYOUT, CM_FIELD_LAYOUT}));
 }
 
 TEST_F(Prompts, BlanksOnlyOnce)

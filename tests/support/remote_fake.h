@@ -51,18 +51,25 @@ public:
     {
         record("layout " + std::to_string(phase) + " " + field(f) + (hidden ? " hidden" : ""));
     }
+    bool field_sent = true;                // what field_enter answers
+    RemoteEnd field_end = RemoteEnd::gone; // what field_wait answers
+    std::string field_text;                // and, after a leave, the client's text
+    int field_key = 13;                    // and the key that left the field
     bool field_enter(const remotefield& f, int flags) override
     {
-        record("enter " + field(f) + " flags " + std::to_string(flags));
-        return true;
+        std::string keys;
+        for (const int* k = f.exitkeys; k && *k; ++k)
+            keys += " " + std::to_string(*k);
+        record("enter " + field(f) + " flags " + std::to_string(flags) + (f.exitkeys ? " exits" + keys : ""));
+        return field_sent;
     }
-    RemoteEnd field_wait() override { return RemoteEnd::gone; }
-    int field_answer(remotefield&) override { return 0; }
-    int line(char* buffer, int) override
+    RemoteEnd field_wait() override { return field_end; }
+    int field_answer(remotefield& f) override
     {
-        record("line");
-        buffer[0] = '\0';
-        return 0;
+        std::string text = field_text;
+        text.resize(static_cast<size_t>(f.length), ' ');
+        text.copy(f.text, text.size());
+        return field_key;
     }
 
 private:
@@ -81,6 +88,7 @@ private:
     }
     static std::string field(const remotefield& f)
     {
-        return rect(f.row, f.col, f.width, 1) + " len " + std::to_string(f.length);
+        return rect(f.row, f.col, f.width, 1) + " len " + std::to_string(f.length) +
+               (f.edit ? " edit " + std::to_string(f.edit) : "") + (f.id ? " id " + std::to_string(f.id) : "");
     }
 };
