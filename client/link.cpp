@@ -155,11 +155,14 @@ void on_field_leave()
     client_list = {};
 }
 
+// The client ends dalvo: a SHUTDOWN without its code word is no success.
+[[noreturn]] void on_shutdown() { endprog(rx.paylen() >= 2 ? client_exit_code(client_payload_word(0)) : 255); }
+
 void dispatch()
 {
     switch (rx.type()) {
     case CM_SHUTDOWN:
-        endprog(client_exit_code(client_payload_word(0)));
+        on_shutdown();
     case CM_KEY_INPUT:
         on_key_input();
         break;

@@ -7,7 +7,7 @@ payload words, then the record area in hex. Scenarios:
   listen  only read until the end of the stream
   keys    answer the first blocking MISC_CMD 1 with KEY_INPUT of the KEYs
   mouse   answer it with a MOUSE_EVENT (kind 1, button 2, row 5, column 9)
-  bye     answer it with SHUTDOWN of the first KEY
+  bye     answer it with SHUTDOWN of the first KEY (no code word without one)
   hangup  close the link instead of answering
 A test that goes wrong never hangs: the peer gives up after 20 seconds.
 """
@@ -64,7 +64,7 @@ def main():
                 wr.close()
                 return
             elif scenario == "bye":
-                wr.write(message(2, [args[0]]))
+                wr.write(message(2, args[:1]))
 
 
 main()

@@ -48,16 +48,18 @@ TEST_F(PeerTest, SessionFromInitToShutdown)
     EXPECT_EQ(l.back(), "T2 id=0 fmt=1 area=0 reclen=0 flags=0 res=0 w=[42] r=");
 }
 
-// A code past 8 bits must not end dalvo with its low byte (256 as success).
+// A code past 8 bits must not end dalvo with its low byte (256 as success),
+// nor a SHUTDOWN without its code word as success.
 TEST_F(PeerTest, ShutdownFromTheClientEndsDalvoWithItsCode)
 {
     struct Case {
-        int sent, exit;
-    } cases[] = {{9, 9}, {0, 0}, {255, 255}, {256, 255}, {300, 255}, {65535, 255}};
+        const char* sent;
+        int exit;
+    } cases[] = {{"9", 9}, {"0", 0}, {"255", 255}, {"256", 255}, {"300", 255}, {"65535", 255}, {"", 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
         fresh_pair();
-        auto [out, code] = with_peer("bye " + std::to_string(c.sent), [] {
+        auto [out, code] = with_peer(std::string("bye ") + c.sent, [] {
             client_getkey(1);
             return 100;
         });
