@@ -290,8 +290,10 @@ void prtReadHeader(FILE* stream)
         }
         if (line[0] == '#') {
             if (!titled) {
-                char title[41];
-                std::snprintf(title, sizeof title, "%s", line + 1);
+                // The title holds 40 characters: the rest of the line is cut.
+                constexpr int TITLE_LEN = 40;
+                char title[TITLE_LEN + 1];
+                std::snprintf(title, sizeof title, "%.*s", TITLE_LEN, line + 1);
                 prtHdr.title = cut_trailing_blanks(title);
                 titled = true;
             } else {

@@ -71,6 +71,26 @@ protected:
     }
 };
 
+// The title keeps its first 40 characters, less trailing blanks.
+TEST_F(CodesTest, LongTitleIsCutToFortyCharacters)
+{
+    const struct {
+        std::string line, title;
+    } cases[] = {
+        {std::string(40, 'a'), std::string(40, 'a')},
+        {std::string(40, 'b') + "cut off", std::string(40, 'b')},
+        {"Wide " + std::string(35, ' ') + "x", "Wide"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string name = "long" + std::to_string(++n); // a name loaded once stays loaded
+        dict(name, "#" + c.line + "\nL:66\n");
+        ASSERT_EQ(prtLoadCodes(name.c_str(), 1, prtCodes), 0);
+        EXPECT_EQ(prtHdr.title, c.title);
+    }
+}
+
 TEST_F(CodesTest, DictionaryHeaderAndCodesLoad)
 {
     tmp.write("zr/lib/prtdesc", "1:Bold on\n2:Bold off\n12:Reset\n20:\n30:Unused here\n");
