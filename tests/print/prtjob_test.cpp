@@ -4,6 +4,7 @@
 #include "base/errreport.h"
 #include "print/spooler.h"
 #include "terminal/keystr.h"
+#include "terminal/scrout.h"
 #include "dialogs/errscreen.h"
 #include "base/testreset.h"
 
@@ -324,6 +325,37 @@ TEST_F(JobTest, ErrorReportHardcopyGoesThroughThePrintJob)
     EXPECT_EQ(got.rfind("Nightly run - ", 0), 0u) << got;
     EXPECT_NE(got.find("Cannot read the accounts"), std::string::npos) << got;
     EXPECT_NE(got.find("\r\n"), std::string::npos) << "lines end by the dictionary's mode";
+    EXPECT_EQ(prtCur->stream, nullptr);
+}
+
+// Each flush of the screen leaves the last row as it shows then.
+class LastRowAtFlush : public ScreenOutput {
+public:
+    bool write(const ScrChange&) override { return true; }
+    void refresh(const ScrFrame&) override {}
+    void flush() override { rows.emplace_back(reinterpret_cast<const char*>(scrimage.chars) + SCR_LASTROW * 80, 80); }
+    std::vector<std::string> rows;
+};
+
+// The print command takes the report and then refuses the job: the operator
+// reads "Hardcopy Failed" on the last row while dalvo waits, then it goes.
+TEST_F(JobTest, ErrorReportHardcopyThatFailsSaysSo)
+{
+    fake_lp();
+    tmp.write("bin/lp", "#!/bin/sh\ncat > \"$LP_JOB\"\nexit 1\n");
+    dict("default", "#d\n");
+    env.set("QXPRT", "WIN:Laser");
+    LastRowAtFlush seen;
+    scr_add_output(&seen);
+    seterr(22, 0, "");
+    errhardcopy("Cannot read the accounts");
+    scr_remove_output(&seen);
+    EXPECT_NE(read_file(tmp.file("lp.job")).find("Cannot read the accounts"), std::string::npos);
+    bool shown = false;
+    for (const std::string& row : seen.rows)
+        shown = shown || row.find("Hardcopy Failed") != std::string::npos;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(plane_row(SCR_LASTROW).find("Hardcopy Failed"), std::string::npos) << "cleared after the wait";
     EXPECT_EQ(prtCur->stream, nullptr);
 }
 

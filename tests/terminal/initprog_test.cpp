@@ -7,9 +7,12 @@
 #include "dialogs/install.h"
 #include "terminal/initprog.h"
 #include "terminal/scrtext.h"
+#include "platform/process.h"
 #include "support/testutil.h"
 #include "base/testreset.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -165,6 +168,28 @@ TEST_F(Init, BreakUnderTheDefaultDispositionEndsInOrder)
     });
     EXPECT_EQ(r.code, 130);
     EXPECT_EQ(r.out.substr(0, 18), "start\ncursor 24,0\n") << "the terminal was restored";
+}
+
+// A reader that leaves is a failed write for dalvo, not its end; a child
+// it starts has SIGPIPE at its default again.
+TEST_F(Init, StartIgnoresSigpipeButChildrenGetTheDefault)
+{
+    ChildResult r = in_child([] {
+        std::signal(SIGPIPE, SIG_DFL);
+        initprog();
+        struct sigaction now = {};
+        sigaction(SIGPIPE, nullptr, &now);
+        int p[2];
+        if (now.sa_handler != SIG_IGN || pipe(p) != 0)
+            std::_Exit(10);
+        close(p[0]);
+        bool failed = write(p[1], "x", 1) < 0 && errno == EPIPE;
+        std::string out;
+        long code = 0;
+        proc_run_output({"/bin/sh", "-c", "kill -PIPE $$; echo survived"}, &out, &code);
+        std::_Exit(!failed ? 11 : out.empty() && code == -SIGPIPE ? 0 : 12);
+    });
+    EXPECT_EQ(r.code, 0) << "10: not ignored, 11: the write did not fail with EPIPE, 12: the child ignored it too";
 }
 
 TEST_F(Init, MonochromeTakesTheShadowAway)
