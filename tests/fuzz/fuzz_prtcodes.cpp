@@ -8,9 +8,20 @@
 #include "print/prtinstall.h"
 #include "print/prtjob.h"
 #include "print/prtstack.h"
+#include "terminal/keystr.h"
 
 #include <cstdlib>
 #include <string>
+
+namespace {
+
+void answer_boxes()
+{
+    if (keystr_count() < 8)
+        keystr_parse(std::string(KEYSTR_MAX, '\r').c_str(), -1);
+}
+
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -25,13 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setenv("QXDLDIR", (tree + "/dl").c_str(), 1);
     print_install();
     try {
+        // Enter for each message box that a malformed code or a missing
+        // download file puts up.
+        answer_boxes();
         prtSetup();
         if (!prtOpen())
             return 0;
-        for (int code = -1; code < prtCodeCount() + 1 && code < 400; ++code)
+        answer_boxes();
+        for (int code = -1; code < prtCodeCount() + 1 && code < 400; ++code) {
             prtCode(code);
-        for (int c = 0; c < 256; ++c)
+            answer_boxes();
+        }
+        for (int c = 0; c < 256; ++c) {
             prtPutc(static_cast<unsigned char>(c));
+            answer_boxes();
+        }
         prtDownload("fuzz.bin");
         prtCur->eject = 0;
         prtClose();
