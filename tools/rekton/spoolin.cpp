@@ -53,13 +53,13 @@ bool nextmarked(InBuf& in)
     if (code < 0)
         return false;
     if (code == '\n') {
-        st.queued = "\n";
+        st.queued.assign(1, '\n');
         st.atlinestart = true;
         return true;
     }
     int e = code - 'A';
     if (code == '0')
-        st.queued = "\f";
+        st.queued.assign(1, '\f');
     else if (e >= 1 && e <= 14)
         st.queued.assign(static_cast<size_t>(e), '\n');
     else if (e >= 15)
