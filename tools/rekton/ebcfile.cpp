@@ -4,8 +4,6 @@
 #include "rekton/recwriter.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -16,7 +14,7 @@ const size_t textmax = 137;
 const int formlines = 96;
 
 struct EbcState {
-    unsigned char* buf = nullptr;   // the header, then each record
+    unsigned char buf[longsize + 2] = {};   // the header, then each record
     size_t reclen = hdrsize;
     size_t got = 0;                 // bytes of the record in buf
     unsigned lastpage = 1;
@@ -29,11 +27,8 @@ EbcState st;
 
 int readhdr(InBuf& in)
 {
-    st.buf = static_cast<unsigned char*>(std::calloc(longsize + 2, 1));
-    if (!st.buf) {
-        std::perror("Cannot allocate EBCDIC-to-ASCII convert buffer");
-        std::exit(1);
-    }
+    // Every run starts from a clean header and record layout.
+    st = EbcState();
     size_t got = in.read(st.buf, hdrsize);
     etoa(st.buf, std::min<size_t>(got, 60));
     if (got > 77)
