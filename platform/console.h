@@ -21,6 +21,8 @@ constexpr uint16_t pgup = 0x21, pgdn = 0x22, end = 0x23, home = 0x24;
 constexpr uint16_t left = 0x25, up = 0x26, right = 0x27, down = 0x28;
 constexpr uint16_t ins = 0x2D, del = 0x2E;
 constexpr uint16_t numpad0 = 0x60; // numpad0 + n for the keypad digit n
+constexpr uint16_t multiply = 0x6A, add = 0x6B, separator = 0x6C;
+constexpr uint16_t subtract = 0x6D, decimal = 0x6E, divide = 0x6F;
 constexpr uint16_t f1 = 0x70;      // f1 + n - 1 for Fn, n up to 12
 constexpr uint16_t oem_semicolon = 0xBA, oem_plus = 0xBB, oem_comma = 0xBC;
 constexpr uint16_t oem_minus = 0xBD, oem_period = 0xBE, oem_slash = 0xBF;
@@ -138,7 +140,8 @@ public:
 
     virtual bool set_cursor(int row, int col) = 0;
     virtual void cursor(int& row, int& col) const = 0;
-    // size: percent of the cell that the cursor fills, 1 to 100.
+    // size: percent of the cell that the cursor fills, 1 to 100; 0 keeps
+    // the shape the console has (a terminal's own, never told a size).
     virtual bool set_cursor_info(int size, bool visible) = 0;
     virtual void cursor_info(int& size, bool& visible) const = 0;
 

@@ -119,9 +119,10 @@ void MemConsole::cursor(int& row, int& col) const {
 }
 
 bool MemConsole::set_cursor_info(int size, bool visible) {
-    if (size < 1 || size > 100 || failing(MemCall::cursor))
+    if (size < 0 || size > 100 || failing(MemCall::cursor))
         return false;
-    cur_size_ = size;
+    if (size > 0)
+        cur_size_ = size;
     cur_visible_ = visible;
     return true;
 }

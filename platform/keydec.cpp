@@ -106,6 +106,33 @@ InputEvent named_key(int k, uint32_t ctrl) {
     return key(static_cast<uint16_t>(vk::f1 + n), scan, 0, ctrl);
 }
 
+// The keypad in application mode: SS3 M for Enter, SS3 j to y for
+// * + , - . / and the digits. The events are those of the keypad with Num
+// Lock on, so each key gives its character as in numeric mode.
+bool keypad_key(unsigned char final, uint32_t ctrl, InputEvent& ev) {
+    struct Pad {
+        uint16_t vk, scan;
+        unsigned char ch;
+        uint32_t ctrl;
+    };
+    static const Pad pad[] = {
+        {vk::multiply, 0x37, '*', 0},          {vk::add, 0x4E, '+', 0},
+        {vk::separator, 0x7E, ',', 0},         {vk::subtract, 0x4A, '-', 0},
+        {vk::decimal, 0x53, '.', ks::numlock}, {vk::divide, 0x35, '/', ks::enhanced},
+    };
+    static const uint16_t digit_scan[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+    if (final == 'M')
+        ev = key(vk::enter, sc::enter, 13, ctrl | ks::enhanced);
+    else if (final >= 'j' && final <= 'o')
+        ev = key(pad[final - 'j'].vk, pad[final - 'j'].scan, pad[final - 'j'].ch, ctrl | pad[final - 'j'].ctrl);
+    else if (final >= 'p' && final <= 'y')
+        ev = key(static_cast<uint16_t>(vk::numpad0 + final - 'p'), digit_scan[final - 'p'],
+                 static_cast<unsigned char>('0' + final - 'p'), ctrl | ks::numlock);
+    else
+        return false;
+    return true;
+}
+
 // The modifier parameter of xterm sequences: 1 + Shift 1, Alt 2, Ctrl 4,
 // Meta 8.
 uint32_t modifiers(int param) {
@@ -391,6 +418,8 @@ bool KeyDecoder::decode_ss3(const unsigned char* p, int len, int& used, InputEve
     if (k >= 0) {
         ev = named_key(k, modifiers(mod));
         have = true;
+    } else {
+        have = keypad_key(p[i], modifiers(mod), ev);
     }
     return true;
 }

@@ -361,7 +361,7 @@ bool TermConsole::set_cursor(int row, int col) {
 void TermConsole::cursor(int& row, int& col) const { screen_.cursor(row, col); }
 
 bool TermConsole::set_cursor_info(int size, bool visible) {
-    if (!opened_ || size < 1 || size > 100)
+    if (!opened_ || size < 0 || size > 100)
         return false;
     screen_.set_cursor_info(size, visible);
     return true;

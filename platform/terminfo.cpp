@@ -1,4 +1,5 @@
 #include "terminfo.h"
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <term.h>
@@ -9,12 +10,14 @@ namespace con {
 
 namespace {
 
-// tigetstr answers (char*)-1 for a name that is no string capability.
+// Every string of the entry comes through here: the delay marks "$<5>",
+// "$<2*>", "$<100/>" are padding for terminals on slow lines and would
+// show as text on a terminal (emulators need no delays), so they go.
 std::string str_cap(const char* name) {
     char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<char*>(-1))
         return {};
-    return s;
+    return strip_padding(s);
 }
 
 KeyEvent key_of(uint16_t vk, uint16_t scan, unsigned char ch, uint32_t ctrl) {
@@ -37,7 +40,16 @@ const KeyCap key_caps[] = {
     {"kLFT", vk::left, sc::left, 0, ks::enhanced | ks::shift},
     {"kRIT", vk::right, sc::right, 0, ks::enhanced | ks::shift},
     {"kcbt", vk::tab, sc::tab, 9, ks::shift},
+    {"kent", vk::enter, sc::enter, 13, ks::enhanced},
 };
+
+// The keypad's application forms, SS3 M and SS3 j to y. Entries of
+// terminals without F5 and up (vt100) list some of them as function keys;
+// they stay the keypad's, which is what the operator pressed.
+bool keypad_form(const std::string& seq) {
+    return seq.size() == 3 && seq.compare(0, 2, "\033O") == 0 &&
+           (seq[2] == 'M' || (seq[2] >= 'j' && seq[2] <= 'y'));
+}
 
 // F1 to F12 by their own names, F13 to F24 as the same keys with Shift.
 void function_keys(std::vector<KeySeq>& keys) {
@@ -47,12 +59,32 @@ void function_keys(std::vector<KeySeq>& keys) {
         std::string seq = str_cap(name);
         int k = n % 12;
         uint16_t scan = k < 10 ? static_cast<uint16_t>(sc::f1 + k) : k == 10 ? sc::f11 : sc::f12;
-        if (seq.size() > 1 && seq[0] == '\033')
+        if (seq.size() > 1 && seq[0] == '\033' && !keypad_form(seq))
             keys.push_back({seq, key_of(static_cast<uint16_t>(vk::f1 + k), scan, 0, n < 12 ? 0 : ks::shift)});
     }
 }
 
 } // namespace
+
+std::string strip_padding(const std::string& s) {
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s.compare(i, 2, "$<") == 0) {
+            size_t j = i + 2;
+            while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.'))
+                ++j;
+            while (j < s.size() && (s[j] == '*' || s[j] == '/'))
+                ++j;
+            if (j > i + 2 && j < s.size() && s[j] == '>') {
+                i = j + 1;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
 
 // Each text goes through a std::string: assigning the literals straight
 // away trips a false -Wrestrict of GCC 12 at -O3.
@@ -133,6 +165,11 @@ bool load_terminfo(const char* name, int fd, TermCaps& caps, std::string& error)
         c.ss = str_cap("Ss");
         c.se = str_cap("Se");
         c.am = tigetflag("am") > 0;
+        c.xenl = tigetflag("xenl") > 0;
+        c.ich1 = str_cap("ich1");
+        c.ich = str_cap("ich");
+        c.smir = str_cap("smir");
+        c.rmir = str_cap("rmir");
         c.smam = str_cap("smam");
         c.rmam = str_cap("rmam");
         c.smkx = str_cap("smkx");

@@ -24,9 +24,12 @@ struct TermCaps {
     bool bce = false;
     // Cursor visibility and shape (Ss takes a DECSCUSR number, Se resets).
     std::string civis, cnorm, ss, se;
-    // Autowrap and keypad transmit mode.
-    bool am = true;
+    // Autowrap and keypad transmit mode; xenl: the cursor stays on the
+    // last column after a character there, so that cell is safe to write.
+    bool am = true, xenl = true;
     std::string smam, rmam, smkx, rmkx;
+    // Inserting characters: one blank, n blanks, or an insert mode.
+    std::string ich1, ich, smir, rmir;
     // The line-drawing set: pairs of a VT100 name and the byte to send.
     std::string acsc, smacs, rmacs, enacs;
     std::vector<KeySeq> keys;
@@ -40,6 +43,9 @@ struct TermCaps {
 // False with error set for a name the database lacks or an entry that
 // cannot address the cursor.
 bool load_terminfo(const char* name, int fd, TermCaps& caps, std::string& error);
+
+// s without its padding marks ("$<5>", "$<2*/>"); other text is kept.
+std::string strip_padding(const std::string& s);
 
 // A parameterised string with its parameters put in; empty for an empty
 // capability.

@@ -102,8 +102,10 @@ void TermScreen::cursor(int& row, int& col) const {
 }
 
 void TermScreen::set_cursor_info(int size, bool visible) {
-    size_ = size;
-    shape_set_ = true;
+    if (size > 0) {
+        size_ = size;
+        shape_set_ = true;
+    }
     visible_ = visible;
 }
 
@@ -252,8 +254,7 @@ void TermScreen::draw_row(std::string& out, int row) {
     while (tail > 0 && blank(want_.at(row, tail - 1)) && want_.at(row, tail - 1).attr == tail_attr)
         --tail;
     bool erase = caps_.bce && !caps_.el.empty();
-    // A terminal that wraps at the last column scrolls after its last cell.
-    bool last_cell_scrolls = row == view_rows() - 1 && caps_.am && caps_.rmam.empty();
+    bool last_cell_scrolls = row == view_rows() - 1 && !last_cell_safe();
     for (int col = 0; col < cols; ++col) {
         const Cell& w = want_.at(row, col);
         Shown& s = shown(row, col);
@@ -273,8 +274,10 @@ void TermScreen::draw_row(std::string& out, int row) {
                 return;
             }
         }
-        if (last_cell_scrolls && col == cols - 1)
+        if (last_cell_scrolls && col == cols - 1) {
+            insert_last_cell(out, row);
             return;
+        }
         move(out, row, col);
         set_attr(out, w.attr);
         put_glyph(out, w.ch);
@@ -285,6 +288,38 @@ void TermScreen::draw_row(std::string& out, int row) {
         else
             at_row_ = at_col_ = -1;
     }
+}
+
+// A character in the last column scrolls the screen only on a terminal
+// that wraps at once (am without xenl) while autowrap is on: in program
+// mode rmam turned it off, but not in the start modes.
+bool TermScreen::last_cell_safe() const {
+    return !caps_.am || caps_.xenl || (!caps_.rmam.empty() && !released_);
+}
+
+// On such a terminal the last cell is written one to the left and pushed
+// into place by inserting the cell before it, where the entry can insert.
+void TermScreen::insert_last_cell(std::string& out, int row) {
+    int last = view_cols() - 1;
+    bool insert_mode = !caps_.smir.empty() && !caps_.rmir.empty();
+    std::string insert = !caps_.ich1.empty() ? caps_.ich1 : tparm_of(caps_.ich, 1);
+    if (last < 1 || (insert.empty() && !insert_mode))
+        return;
+    const Cell& end = want_.at(row, last);
+    const Cell& before = want_.at(row, last - 1);
+    move(out, row, last - 1);
+    set_attr(out, end.attr);
+    put_glyph(out, end.ch);
+    at_col_ = last;
+    move(out, row, last - 1);
+    out += insert.empty() ? caps_.smir : insert;
+    set_attr(out, before.attr);
+    put_glyph(out, before.ch);
+    if (insert.empty())
+        out += caps_.rmir;
+    shown(row, last) = {end.ch, end.attr};
+    shown(row, last - 1) = {before.ch, before.attr};
+    at_col_ = last;
 }
 
 void TermScreen::render(std::string& out, bool waiting) {

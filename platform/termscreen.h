@@ -35,7 +35,8 @@ public:
 
     void set_cursor(int row, int col);
     void cursor(int& row, int& col) const;
-    // size: percent of the cell, as the backend interface has it.
+    // size: percent of the cell, as the backend interface has it; 0 keeps
+    // the shape.
     void set_cursor_info(int size, bool visible);
     void cursor_info(int& size, bool& visible) const;
 
@@ -72,6 +73,8 @@ private:
     void put_glyph(std::string& out, unsigned char ch);
     void clear_all(std::string& out);
     void draw_row(std::string& out, int row);
+    bool last_cell_safe() const;
+    void insert_last_cell(std::string& out, int row);
     void shift_rows_up(int top, int bottom, int lines);
     int view_cols() const;
     int view_rows() const;

@@ -38,7 +38,7 @@ struct ConState {
     bool opened = false;
     bool modesknown = false;
     bool mouseinput = false;
-    int cursorsize = 0; // settled on first use
+    int cursorsize = -1; // settled on first use; 0: the console's own
     int pendingext = NO_EXT;
     bool altnum = false, altdigits = false;
     int altvalue = 0;
@@ -112,7 +112,7 @@ con::Cell* cellbuf(int n)
 
 void settle_cursor_size()
 {
-    if (cs.cursorsize)
+    if (cs.cursorsize >= 0)
         return;
     const char* v = getsetting("CURSOR");
     if (!v)
@@ -120,13 +120,10 @@ void settle_cursor_size()
     int size = 99;
     if (v)
         size = ustreq(v, "LINE") ? 10 : std::atoi(v);
-    if (size < 1 || size > 100) {
-        int cur = 25;
-        bool vis;
-        if (cs.backend)
-            cs.backend->cursor_info(cur, vis);
-        size = cur;
-    }
+    // The console keeps the size it has: a terminal's shape is its user's
+    // and has no size to read back.
+    if (size < 1 || size > 100)
+        size = 0;
     cs.cursorsize = size;
 }
 
@@ -196,6 +193,10 @@ int key_down(const con::KeyEvent& k)
         cs.altnum = false;
         cs.altdigits = false;
     }
+    // With Num Lock on the keypad types its characters, though its scan
+    // codes are those of the cursor keys and Del.
+    if (k.ch != 0 && k.vk >= vk::numpad0 && k.vk <= vk::divide)
+        return k.ch;
     int code = con_extkey(k);
     if (code != 0 && code != NO_EXT) {
         cs.pendingext = code;

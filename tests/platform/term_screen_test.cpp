@@ -191,3 +191,93 @@ TEST_F(TermScreenTest, ReleaseHandsBackColoursAndCursor) {
 }
 
 } // namespace
+
+namespace {
+
+// The bytes of a first frame on an 80 x 24 terminal whose last row holds
+// "...YZ", for a terminal described by caps.
+std::string last_row_frame(const TermCaps& caps) {
+    TermScreen s(80, 25);
+    s.set_caps(caps);
+    s.resize(80, 25, 80, 24);
+    s.set_cursor_info(0, false);
+    Cell y{'Y', 0x07}, z{'Z', 0x1E};
+    s.grid().write_cells(23, 78, &y, 1);
+    s.grid().write_cells(23, 79, &z, 1);
+    std::string out;
+    s.render(out);
+    return out;
+}
+
+} // namespace
+
+// The bottom-right cell is drawn wherever writing it cannot scroll the
+// screen: autowrap off, or a terminal that keeps the cursor on the last
+// column (xenl). Else the entry's insert-character method puts it there,
+// and only a terminal without one loses it.
+TEST(TermScreenLastCell, DrawnByWhatTheEntryOffers) {
+    TermCaps wraps = TermCaps::ansi();
+    wraps.xenl = false;
+    wraps.rmam.clear();
+    wraps.ich.clear();
+    struct Case {
+        const char* what;
+        TermCaps caps;
+        std::string tail; // how the frame ends, up to the cursor's hiding
+    } cases[] = {
+        {"xenl without rmam", [] { TermCaps c = TermCaps::ansi(); c.rmam.clear(); return c; }(),
+         "\033[24;79HY\033[93;44mZ"},
+        {"rmam without xenl", [] { TermCaps c = TermCaps::ansi(); c.xenl = false; return c; }(),
+         "\033[24;79HY\033[93;44mZ"},
+        {"ich1", [&] { TermCaps c = wraps; c.ich1 = "\033[@"; return c; }(),
+         "\033[24;79HY\033[D\033[93;44mZ\033[D\033[@\033[37;40mY"},
+        {"ich", [&] { TermCaps c = wraps; c.ich = "\033[%p1%d@"; return c; }(),
+         "\033[24;79HY\033[D\033[93;44mZ\033[D\033[1@\033[37;40mY"},
+        {"insert mode", [&] { TermCaps c = wraps; c.smir = "\033[4h"; c.rmir = "\033[4l"; return c; }(),
+         "\033[24;79HY\033[D\033[93;44mZ\033[D\033[4h\033[37;40mY\033[4l"},
+        {"no way", wraps, "\033[24;79HY"},
+    };
+    for (const Case& c : cases) {
+        std::string out = last_row_frame(c.caps);
+        std::string want = c.tail + "\033[?25l" + sync_end;
+        ASSERT_GE(out.size(), want.size()) << c.what;
+        EXPECT_EQ(out.substr(out.size() - want.size()), want) << c.what << ": " << testing::PrintToString(out);
+    }
+}
+
+// Delay marks of any form leave the strings; a "$<" that is no mark stays.
+TEST(TermInfoPadding, MarksAreDropped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\033[H\033[J$<50>", "\033[H\033[J"},
+        {"\033[%i%p1%d;%p2%dH$<5>", "\033[%i%p1%d;%p2%dH"},
+        {"\033[?5h$<100/>\033[?5l", "\033[?5h\033[?5l"},
+        {"a$<2*>b$<1.5*/>c", "abc"},
+        {"$<>x$<5", "$<>x$<5"},
+        {"", ""},
+    };
+    for (const auto& [in, want] : cases)
+        EXPECT_EQ(strip_padding(in), want) << in;
+}
+
+// Entries full of delays (vt100, vt220) give a first frame without one.
+TEST(TermInfoPadding, NoneReachesTheTerminal) {
+    for (const char* term : {"vt100", "vt220", "xterm", "linux"}) {
+        TermCaps caps;
+        std::string error;
+        ASSERT_TRUE(load_terminfo(term, -1, caps, error)) << error;
+        TermScreen s(80, 25);
+        s.set_caps(caps);
+        for (int i = 0; i < 2000; ++i) {
+            Cell c{static_cast<unsigned char>(i % 256), static_cast<unsigned char>(i % 128)};
+            s.grid().write_cells(i / 80, i % 80, &c, 1);
+        }
+        s.set_cursor_info(10, true);
+        std::string out;
+        s.render(out);
+        s.release(out);
+        for (const std::string* cap : {&caps.cup, &caps.clear, &caps.el, &caps.sgr0, &caps.bold,
+                                       &caps.rev, &caps.smacs, &caps.rmacs})
+            EXPECT_EQ(cap->find("$<"), std::string::npos) << term;
+        EXPECT_EQ(out.find("$<"), std::string::npos) << term;
+    }
+}

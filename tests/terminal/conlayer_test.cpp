@@ -3,6 +3,18 @@
 #include "terminal/conlayer.h"
 #include "terminal/testreset.h"
 
+#include "platform/keydec.h"
+#include "platform/terminfo.h"
+
+#include "platform/term.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+#undef tab
+
 namespace {
 
 using con::ks::alt;
@@ -36,6 +48,80 @@ TEST_F(Getch, KeysAsTheClassicReaderGivesThem)
     console.push_key(vk::up, sc::up, 0, ctrl);
     std::vector<int> want = {0, 0x3B, 0, 0x54, 0, 0x8B, 0, 0x86, 0, 15, 13, 3, 'a', 0, 0x8D};
     EXPECT_EQ(drain(), want);
+}
+
+// The keypad with Num Lock on: its digits and the decimal point share the
+// scan codes of the cursor keys and Del, yet type their characters.
+TEST_F(Getch, NumLockKeypadTypesItsCharacters)
+{
+    namespace vk = con::vk;
+    console.push_key(vk::numpad0 + 8, con::sc::up, '8', con::ks::numlock);
+    console.push_key(vk::decimal, con::sc::del, '.', con::ks::numlock);
+    console.push_key(vk::numpad0 + 7, con::sc::home, '7', con::ks::numlock);
+    console.push_key(vk::up, con::sc::up, 0, con::ks::enhanced);
+    std::vector<int> want = {'8', '.', '7', 0, 0x48};
+    EXPECT_EQ(drain(), want);
+}
+
+// Every key of the keypad and the cursor block, in the forms a terminal
+// sends with the keypad in application mode and in numeric mode, and as
+// each entry's own description lists them, gives the classic reader's code
+// on every terminal type people have.
+TEST_F(Getch, KeypadAndCursorBlockOnEveryTerminalType)
+{
+    struct Form {
+        const char* key;
+        std::string bytes;
+        std::vector<int> codes;
+    };
+    std::vector<Form> forms = {
+        {"Enter", "\033OM", {13}}, {"Enter", "\r", {13}},
+        {"*", "\033Oj", {'*'}},    {"+", "\033Ok", {'+'}}, {",", "\033Ol", {','}},
+        {"-", "\033Om", {'-'}},    {".", "\033On", {'.'}}, {"/", "\033Oo", {'/'}},
+        {"Up", "\033[A", {0, 0x48}},    {"Up", "\033OA", {0, 0x48}},
+        {"Down", "\033[B", {0, 0x50}},  {"Down", "\033OB", {0, 0x50}},
+        {"Right", "\033[C", {0, 0x4D}}, {"Right", "\033OC", {0, 0x4D}},
+        {"Left", "\033[D", {0, 0x4B}},  {"Left", "\033OD", {0, 0x4B}},
+        {"Home", "\033[H", {0, 0x47}},  {"Home", "\033OH", {0, 0x47}}, {"Home", "\033[1~", {0, 0x47}},
+        {"End", "\033[F", {0, 0x4F}},   {"End", "\033OF", {0, 0x4F}},  {"End", "\033[4~", {0, 0x4F}},
+        {"Ins", "\033[2~", {0, 0x52}},  {"Del", "\033[3~", {0, 0x53}},
+        {"PgUp", "\033[5~", {0, 0x49}}, {"PgDn", "\033[6~", {0, 0x51}},
+    };
+    for (char d = '0'; d <= '9'; ++d) {
+        forms.push_back({"digit", std::string("\033O") + static_cast<char>('p' + d - '0'), {d}});
+        forms.push_back({"digit", std::string(1, d), {d}});
+    }
+    for (const char* op : {"*", "+", ",", "-", ".", "/"})
+        forms.push_back({op, op, {*op}});
+    // What the entry itself says the keys send.
+    const std::pair<const char*, std::vector<int>> listed[] = {
+        {"kent", {13}}, {"kcuu1", {0, 0x48}}, {"kcud1", {0, 0x50}}, {"kcuf1", {0, 0x4D}},
+        {"kcub1", {0, 0x4B}}, {"khome", {0, 0x47}}, {"kend", {0, 0x4F}}, {"kich1", {0, 0x52}},
+        {"kdch1", {0, 0x53}}, {"kpp", {0, 0x49}}, {"knp", {0, 0x51}},
+    };
+    for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "vt100", "vt220", "linux"}) {
+        con::TermCaps caps;
+        std::string error;
+        ASSERT_TRUE(con::load_terminfo(term, -1, caps, error)) << error;
+        std::vector<Form> all = forms;
+        int err = 0;
+        ASSERT_EQ(setupterm(const_cast<char*>(term), -1, &err), 0);
+        for (const auto& [name, codes] : listed) {
+            char* seq = tigetstr(name);
+            if (seq && seq != reinterpret_cast<char*>(-1) && *seq)
+                all.push_back({name, seq, codes});
+        }
+        del_curterm(cur_term);
+        for (const Form& f : all) {
+            con::KeyDecoder dec;
+            dec.set_keys(caps.keys);
+            dec.feed(f.bytes.data(), f.bytes.size(), 0);
+            dec.timeout(1000);
+            for (con::InputEvent ev; dec.next(ev);)
+                console.push(ev);
+            EXPECT_EQ(drain(), f.codes) << term << " " << f.key << " " << testing::PrintToString(f.bytes);
+        }
+    }
 }
 
 TEST_F(Getch, AltNumpadEntry)
@@ -158,6 +244,51 @@ TEST_F(Console, CursorShapeSettings)
     }
     unsetenv("CURSOR");
     unsetenv("QXCURSOR");
+}
+
+// On a terminal the console's current size is the shape its user chose:
+// a size outside 1 to 100 sends no shape at all, a size inside does.
+TEST(TerminalCursor, SizeOutsideTheRangeLeavesTheShapeAlone)
+{
+    struct Case {
+        const char* qxcursor;
+        bool shape_sent;
+    } cases[] = {{"150", false}, {"0", false}, {"10", true}, {"100", true}};
+    for (const Case& c : cases) {
+        ScreenTest::reset_all();
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        winsize ws{};
+        ws.ws_col = 80;
+        ws.ws_row = 25;
+        ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+        {
+            con::TermConsole term({slave, slave, false, "xterm", "UTF-8"});
+            con_set_backend(&term);
+            setenv("QXCURSOR", c.qxcursor, 1);
+            ASSERT_EQ(con_open(), 1);
+            con_cursor(1);
+            term.wait_input(0);
+            std::string got;
+            for (pollfd pfd{master, POLLIN, 0}; poll(&pfd, 1, 200) > 0;) {
+                char buf[4096];
+                ssize_t n = ::read(master, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                got.append(buf, static_cast<size_t>(n));
+            }
+            EXPECT_EQ(got.find(" q") != std::string::npos, c.shape_sent) << c.qxcursor << " " << testing::PrintToString(got);
+            con_close();
+            ScreenTest::reset_all();
+        }
+        unsetenv("QXCURSOR");
+        ::close(slave);
+        ::close(master);
+    }
 }
 
 TEST_F(Console, ModesAroundAChild)
