@@ -1,4 +1,5 @@
 """Runs dalvo in a tmux pane of 80 x 25 on a product tree of its own."""
+import itertools
 import json
 import os
 import shutil
@@ -10,6 +11,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 MENUFILE = os.path.join(HERE, "..", "fixtures", "menufile.py")
 DALVO = os.environ.get("DALVO", "dalvo")
+# Each pane's tmux server has a name of its own, also after an earlier
+# pane's object is gone and its id taken again.
+PANE_NUMBERS = itertools.count()
 
 
 class Tree:
@@ -47,7 +51,7 @@ class Pane:
 
     def __init__(self, tree, args=(), env=None, before="", after="", size=(80, 25)):
         self.tree = tree
-        self.socket = "dalvo-e2e-%d-%d" % (os.getpid(), id(self))
+        self.socket = "dalvo-e2e-%d-%d" % (os.getpid(), next(PANE_NUMBERS))
         environment = {"QXPROG": tree.root, "QXCONFIG": tree.path("zr/lib/config"),
                        "QXERRORLOGFILE": tree.path("err.log"), "TERM": "xterm"}
         environment.update(env or {})
