@@ -2,6 +2,7 @@
 description and the locale's character set."""
 import os
 import re
+import subprocess
 import time
 import unicodedata
 
@@ -330,3 +331,41 @@ class Entries(DalvoTest):
                 with open(raw, "rb") as f:
                     self.assertNotIn(b"$<", f.read(), term)
             self.close_panes()
+
+
+class DemoTypes(DalvoTest):
+    """The demo at 80 x 24 on each terminal type shows what it shows on
+    xterm, frames' corners included, and the keypad's Enter chooses."""
+
+    def screens(self, term):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "demo")
+        if not os.path.exists(self.tree.path("data")):
+            subprocess.run([script, "--setup", self.tree.root], check=True, stdout=subprocess.DEVNULL)
+        p = self.start(size=(80, 24), env={"TERM": term, "QXDATA": self.tree.path("data"),
+                                           "QXTEMP": self.tree.path("tmp")})
+        menu = p.wait_for("Enter Selection")
+        p.keys("M-F10")
+        keyhelp = p.wait_for("To Continue")
+        p.keys("KPEnter")
+        p.wait_gone("To Continue")
+        # The highlight stands on the first item: the keypad's Enter runs it.
+        p.keys("KPEnter")
+        ran = p.wait_for("Press Enter to continue")
+        p.keys("KPEnter")
+        p.wait_for("Enter Selection")
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0, term)
+        return menu, keyhelp, ran
+
+    def test_same_screens_as_xterm(self):
+        menu, keyhelp, ran = self.screens("xterm")
+        rows = keyhelp.split("\n")
+        self.assertEqual(rows[23][79], "\u2518")
+        self.assertIn("Show the date", ran)
+        for term in ("vt100", "screen", "tmux-256color"):
+            with self.subTest(term=term):
+                m, k, r = self.screens(term)
+                self.assertEqual(m, menu, term)
+                self.assertEqual(k, keyhelp, term)
+                self.assertIn("Show the date", r)
+                self.assertIn("Loading Program For", r)
