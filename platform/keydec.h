@@ -1,8 +1,8 @@
 // Turns the bytes that a terminal sends into console key and mouse events:
 // xterm and Linux console sequences with their Shift, Alt and Ctrl forms,
 // the keypad's application forms, Alt as an Esc prefix, SGR mouse reports
-// and UTF-8 characters (mapped to code page 437). It is fed the bytes as they come and told the time; it
-// never reads a device itself.
+// and UTF-8 characters (mapped to code page 437). It is fed the bytes as
+// they come and told the time; it never reads a device itself.
 #pragma once
 #include "console.h"
 #include "terminfo.h"
