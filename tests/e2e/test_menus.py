@@ -180,15 +180,65 @@ class Levels(DalvoTest):
         self.submenu("secret")
         p = self.start()
         p.wait_for("Main Menu")
+        self.three_wrong(p)
+
+    def three_wrong(self, p, interrupted=False):
+        """Three wrong passwords, each after a Ctrl-C when interrupted: error 22 and the parent again."""
         p.keys("b")
         for word in ["one", "two", "three"]:
             p.wait_for("Enter menu password")
+            if interrupted:
+                p.text(word)
+                p.keys("C-c")
             p.text(word)
             p.keys("Enter")
         s = p.wait_for("Cannot execute menu")
         self.assertIn("Wrong password.", s)
         p.keys("Enter")
         p.wait_for("Main Menu")
+
+    def test_ctrl_c_at_the_password_box_leaves_the_tries(self):
+        """The top level ignores the break: the box comes back for the same try."""
+        self.tree.write("zr/lib/errmsg", "##022\nWrong password.\n")
+        self.submenu("secret")
+        p = self.start()
+        p.wait_for("Main Menu")
+        p.keys("b")
+        p.wait_for("Enter menu password")
+        p.text("abc")
+        p.keys("C-c", "C-c")
+        s = p.wait_for("Enter menu password")
+        self.assertNotIn("Cannot execute menu", s)
+        self.assertNotIn("Password Incorrect", s, "no try was counted")
+        p.text("secret")
+        p.keys("Enter")
+        p.wait_for("Sub Menu")
+        p.keys("x")
+        p.wait_for("Main Menu")
+        self.three_wrong(p, interrupted=True)
+
+    def test_ctrl_c_at_a_password_box_below_the_top_leaves_that_level(self):
+        self.tree.menu("deep", {"title": "Deep Menu", "tag": "DEEP", "password": "secret", "descs": ["d"],
+                                "items": [{"key": "D", "text": "Deep item", "cmd": "true"}]})
+        self.tree.menu("sub", {"title": "Sub Menu", "tag": "SUB",
+                               "items": [{"key": "E", "text": "Enter deep", "cmd": "!deep"}]})
+        main_menu(self.tree, [{"key": "B", "text": "Go down", "cmd": "!sub"}])
+        p = self.start()
+        p.wait_for("Main Menu")
+        p.keys("b")
+        p.wait_for("Sub Menu")
+        p.keys("e")
+        p.wait_for("Enter menu password")
+        p.text("abc")
+        p.keys("C-c")
+        s = p.wait_for("Sub Menu")
+        self.assertNotIn("Cannot execute menu", s)
+        self.assertFalse(os.path.exists(self.tree.path("err.log")), "no error report")
+        p.keys("e")
+        p.wait_for("Enter menu password")
+        p.text("secret")
+        p.keys("Enter")
+        p.wait_for("Deep Menu")
 
     def test_x_and_the_shell_item_leave_a_level(self):
         self.submenu()
