@@ -1,9 +1,10 @@
 """dalvo end to end: menus, items, submenus and leaving."""
 import os
+import signal
 import subprocess
 import unittest
 
-from harness import DALVO, DalvoTest
+from harness import DALVO, DalvoTest, wait_file
 
 
 def main_menu(tree, items, title="Main Menu", **extra):
@@ -278,6 +279,40 @@ class Levels(DalvoTest):
         p.wait_for("Sub Menu")
         p.keys("C-c")
         p.wait_for("Main Menu")
+
+
+# Starts dalvo as a parent would that ignores SIGCHLD and blocks every signal.
+HOSTILE_PARENT = ("python3", "-c", "import os, signal, sys\n"
+                  "signal.signal(signal.SIGCHLD, signal.SIG_IGN)\n"
+                  "signal.pthread_sigmask(signal.SIG_BLOCK, signal.valid_signals())\n"
+                  "os.execv(sys.argv[1], sys.argv[1:])\n")
+
+
+class Inherited(DalvoTest):
+    """What a parent leaves behind survives exec; dalvo sets what it depends on."""
+
+    def test_an_ignored_sigchld_and_blocked_signals(self):
+        out = self.tree.path("out")
+        main_menu(self.tree, [{"key": "A", "text": "Three", "cmd": "echo ran >> %s; exit 3" % out}])
+        p = self.start(wrap=HOSTILE_PARENT)
+        p.wait_for("Main Menu")
+        p.keys("a")
+        wait_file(out)
+        s = p.wait_for("Enter Selection")
+        self.assertEqual(self.tree.read("out"), "ran\n")
+        self.assertNotIn("failed", s)
+        self.assertNotIn("Press Enter", s)
+        os.kill(p.dalvo_pid(), signal.SIGTERM)
+        self.assertEqual(p.exit_code(), 143, "SIGTERM is no longer blocked")
+
+    def test_sigterm_and_sighup_at_the_menu(self):
+        main_menu(self.tree, [{"key": "A", "text": "Item", "cmd": "true"}])
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig=sig):
+                p = self.start()
+                p.wait_for("Main Menu")
+                os.kill(p.dalvo_pid(), sig)
+                self.assertEqual(p.exit_code(), 128 + sig)
 
 
 class Demo(DalvoTest):
