@@ -188,6 +188,8 @@ int terminit()
 
 void endprog(int code)
 {
+    if (termhooks().leftovers)
+        termhooks().leftovers();
     prthook_pop_all();
     attrnormal = 7;
     scrflush();
