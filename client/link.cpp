@@ -8,6 +8,7 @@
 #include "base/xfile.h"
 #include "client/client.h"
 #include "client/dialogremote.h"
+#include "platform/signals.h"
 #include "terminal/initprog.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
@@ -89,16 +90,12 @@ bool write_all(const unsigned char* p, long len, long* sent)
     return true;
 }
 
-// One byte from the link; -1 when the read failed or met the end of the stream.
+// One byte from the link; -1 when the read failed or met the end of the
+// stream. Waiting for it, SIGTERM and SIGHUP end dalvo (sig_read).
 int read_byte()
 {
     unsigned char c;
-    for (;;) {
-        ssize_t n = read(lk.readfd, &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n == 1 ? c : -1;
-    }
+    return sig_read(lk.readfd, &c, 1) == 1 ? c : -1;
 }
 
 bool queue_room(int more)
@@ -217,9 +214,7 @@ long read_part(long waiting)
         n = -1;
         err = errno;
     } else if (rest > 0) {
-        do
-            n = read(lk.readfd, rx.room(), static_cast<size_t>(rest));
-        while (n < 0 && errno == EINTR);
+        n = sig_read(lk.readfd, rx.room(), static_cast<unsigned long>(rest));
         err = n < 0 ? errno : 0;
     }
     bool failed = n < 0 || (rest > 0 && n == 0);

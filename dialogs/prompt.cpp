@@ -463,12 +463,11 @@ void pwdbox(const char* prompt, char* buffer, int row, int col, int* tries)
     try {
         box_try(prompt, buffer, row, col, first);
     } catch (const BreakJump&) {
-        // The box goes before the break goes on, and the break costs a try.
+        // A break is no try: the box stays up for the caller, who calls
+        // again for the same try or leaves the series with pwdboxoff.
         brk_mark();
-        pwdboxoff();
         buffer[0] = '\0';
         scope.colours.end();
-        ++*tries;
         scope.ctx.pop();
         return;
     }

@@ -6,6 +6,7 @@
 #include "base/errreport.h"
 #include "base/qxprog.h"
 #include "base/strutil.h"
+#include "platform/signals.h"
 #include "terminal/brkhandler.h"
 #include "terminal/colors.h"
 #include "dialogs/helpview.h"
@@ -299,10 +300,12 @@ void end_box(int normal, int inverse)
     scrrelease();
 }
 
-// Shows the date and time on row 0 until a key comes.
+// Shows the date and time on row 0 until a key comes. Polling is this
+// key wait's way of waiting: it notices SIGTERM and SIGHUP itself.
 int poll_with_clock()
 {
     for (;;) {
+        sig_end_check();
         int key = pollkey();
         if (key != 0)
             return key;

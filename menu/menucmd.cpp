@@ -100,13 +100,6 @@ bool make_batch(const std::string& script)
     return false;
 }
 
-void delete_batch()
-{
-    if (!mc.batname.empty())
-        std::remove(mc.batname.c_str());
-    mc.batname.clear();
-}
-
 bool interpreter_prefix(const char*& cmd, std::string& line)
 {
     if (*cmd != '+')
@@ -312,13 +305,13 @@ int menu_run(const char* command, const char* itemtext, int c)
         } else {
             result = static_cast<int>(runcmd(line.data(), c == '@' ? "Press Enter to continue: " : nullptr));
             if (c == '#') {
-                delete_batch();
+                menu_delbatch();
                 throw MenuLeave{};
             }
         }
     }
     revoff_flush();
-    delete_batch();
+    menu_delbatch();
     return result;
 }
 
@@ -418,8 +411,15 @@ int menu_setfile()
 
 const char* menu_batname() { return mc.batname.c_str(); }
 
+void menu_delbatch()
+{
+    if (!mc.batname.empty())
+        std::remove(mc.batname.c_str());
+    mc.batname.clear();
+}
+
 void menucmd_reset_for_test()
 {
-    delete_batch();
+    menu_delbatch();
     mc = MenuCmd{};
 }

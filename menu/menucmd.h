@@ -19,3 +19,6 @@ char* expandvars(const char* text, char* out, int size);
 
 // The temporary batch file of the running item; empty when none.
 const char* menu_batname();
+// Deletes that file. The orderly end calls it too, so that a run ended by
+// SIGTERM or SIGHUP (at its pause, say) leaves no copy behind.
+void menu_delbatch();

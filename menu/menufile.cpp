@@ -120,6 +120,34 @@ void field_text(char* out, const char* field, int n)
     out[len] = '\0';
 }
 
+// The password box of one series, taken down however the series ends: a
+// break that leaves the level passes through here.
+class PasswordSeries {
+public:
+    PasswordSeries() = default;
+    ~PasswordSeries() { pwdboxoff(); }
+    PasswordSeries(const PasswordSeries&) = delete;
+    PasswordSeries& operator=(const PasswordSeries&) = delete;
+};
+
+// Up to three tries; a break that comes back here (a level that ignores
+// it) does not count, and the box asks for the same try again.
+int ask_password(const char* first, const char* second)
+{
+    PasswordSeries box;
+    char typed[PWD_LEN + 1];
+    int tries = 0;
+    while (tries < PW_TRIES) {
+        int before = tries;
+        pwdbox("Enter menu password: ", typed, -1, -1, &tries);
+        bool right = tries > before && std::strcmp(pw_encode(typed, first, second), menupw) == 0;
+        std::memset(typed, 0, sizeof typed);
+        if (right)
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int padlen(const char* text, int n)
@@ -161,15 +189,7 @@ int menu_password()
     tfunc(K_CLSC);
     field_text(scratchbuf, menu_row(0) + MENU_TEXT, MENU_TEXTLEN);
     screen_header("", scratchbuf);
-    char typed[PWD_LEN + 1];
-    int tries = 0;
-    int ok = 0;
-    while (!ok && tries < PW_TRIES) {
-        pwdbox("Enter menu password: ", typed, -1, -1, &tries);
-        ok = std::strcmp(pw_encode(typed, first, second), menupw) == 0;
-        std::memset(typed, 0, sizeof typed);
-    }
-    pwdboxoff();
+    int ok = ask_password(first, second);
     if (ok)
         return 1;
     seterr(22, 0, nullptr);

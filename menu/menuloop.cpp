@@ -16,6 +16,7 @@
 #include "terminal/keytab.h"
 #include "dialogs/prompt.h"
 #include "terminal/scrtext.h"
+#include "terminal/termhooks.h"
 
 #include <csignal>
 #include <cstdio>
@@ -76,6 +77,7 @@ void start_up(int argc, char** argv)
     if (version_option(argc, argv, MENU_VERSION))
         std::exit(0);
     brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
+    termhooks().leftovers = menu_delbatch;
     initprog();
     prt_set_runsys(runsys);
     if (const char* dir = std::getenv("STARTDIR")) {

@@ -1,5 +1,7 @@
 #include "platform/commport.h"
 
+#include "platform/signals.h"
+
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -11,7 +13,7 @@ int wait_writable(int fd, int ms)
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         pollfd p = {fd, POLLOUT, 0};
-        int r = poll(&p, 1, left < 0 ? 0 : static_cast<int>(left));
+        int r = sig_poll(&p, 1, left < 0 ? 0 : static_cast<int>(left));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)

@@ -1,13 +1,17 @@
 #include "platform/process.h"
 
+#include "platform/signals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <strings.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +54,20 @@ std::vector<char*> block_pointers(const char* block)
         out.push_back(const_cast<char*>(p));
     out.push_back(nullptr);
     return out;
+}
+
+// Waits until a running child has ended, as every wait of dalvo's does (a
+// termination signal ends dalvo instead); waitpid takes its code then.
+// Without a process descriptor waitpid waits alone.
+void wait_for_end(pid_t pid)
+{
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return;
+    pollfd p{fd, POLLIN, 0};
+    while (sig_poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    close(fd);
 }
 
 // Waits for a child whose exit code no one wants.
@@ -255,13 +273,8 @@ bool proc_run_output(const std::vector<std::string>& argv, std::string* out, lon
     out->clear();
     char block[512];
     ssize_t n;
-    while ((n = read(pipefd[0], block, sizeof block)) != 0) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
+    while ((n = sig_read(pipefd[0], block, sizeof block)) > 0)
         out->append(block, static_cast<size_t>(n));
-    }
     close(pipefd[0]);
     return proc_wait(pid, code);
 }
@@ -281,10 +294,12 @@ bool proc_end_feed(ProcFeed& feed, long* code)
 bool proc_wait(pid_t pid, long* code)
 {
     int status = 0;
-    pid_t r;
-    do
-        r = waitpid(pid, &status, 0);
-    while (r < 0 && errno == EINTR);
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == 0) {
+        wait_for_end(pid);
+        while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR)
+            sig_end_check();
+    }
     if (r < 0)
         return false;
     if (WIFSIGNALED(status))

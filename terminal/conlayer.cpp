@@ -4,6 +4,7 @@
 #include "base/brkctx.h"
 #include "base/casetab.h"
 #include "base/settings.h"
+#include "platform/signals.h"
 #include "platform/term.h"
 #include "terminal/colors.h"
 #include "terminal/keytab.h"
@@ -44,7 +45,6 @@ struct ConState {
     int altvalue = 0;
     std::vector<con::Cell> cells;
     std::vector<unsigned char> glyphs;
-    volatile std::sig_atomic_t* endflag = nullptr;
     bool lost = false;
 };
 
@@ -455,8 +455,7 @@ int con_getch()
         }
         if (brkpending)
             return 3;
-        if (cs.endflag && *cs.endflag)
-            return input_gone();
+        sig_end_check();
         // No timer: a signal that sets a flag wakes the wait.
         int w = cs.backend->wait_input(-1);
         if (w < 0)
@@ -534,8 +533,6 @@ void con_puttext(const char* text)
     if (cs.backend)
         cs.backend->write_text(text, static_cast<int>(std::strlen(text)));
 }
-
-void con_set_end_flag(volatile std::sig_atomic_t* flag) { cs.endflag = flag; }
 
 int con_gettitle(char* buf, int size)
 {

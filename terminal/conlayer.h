@@ -4,8 +4,6 @@
 #pragma once
 #include "platform/console.h"
 
-#include <csignal>
-
 struct MouseState {
     int col, row; // 1-based
     int word4;
@@ -64,10 +62,8 @@ bool con_backend_open();
 void con_bell();
 // Text for the terminal past the screen image, after what standard output holds.
 void con_puttext(const char* text);
-// False once the input is gone (end of input, an error, a termination signal).
+// False once the input is gone (end of input or an error).
 bool con_input_alive();
-// A flag set by the termination signals: key input then gives up (-1).
-void con_set_end_flag(volatile std::sig_atomic_t* flag);
 // The console title cut to size bytes; its length, 0 when there is none.
 int con_gettitle(char* buf, int size);
 void con_settitle(const char* text);

@@ -8,6 +8,7 @@
 #include "base/settings.h"
 #include "base/syshelp.h"
 #include "base/xmem.h"
+#include "platform/signals.h"
 #include "platform/term.h"
 #include "terminal/colors.h"
 #include "terminal/conlayer.h"
@@ -28,17 +29,16 @@
 
 namespace {
 
-volatile std::sig_atomic_t endsignal = 0;
+// SIGTERM and SIGHUP end the program in order at the wait that notices them.
+[[noreturn]] void end_by_signal(int sig) { endprog(128 + sig); }
 
-void on_end_signal(int sig)
+// A lost terminal ends the program the same way, so no key loop spins on
+// it; a hang-up that took the terminal away gives its own code.
+void input_lost()
 {
-    endsignal = sig;
-    con::wake_input();
+    sig_end_check();
+    endprog(1);
 }
-
-// SIGTERM and SIGHUP end the program in order once key input notices them;
-// a lost terminal ends it the same way, so no key loop spins on it.
-void input_lost() { endprog(endsignal ? 128 + endsignal : 1); }
 
 void default_break() { endprog(128 + SIGINT); }
 
@@ -60,14 +60,7 @@ void install_hooks()
     if (termhooks().report_install)
         termhooks().report_install();
     set_input_lost_handler(input_lost);
-    con_set_end_flag(&endsignal);
-    struct sigaction sa = {};
-    sa.sa_handler = on_end_signal;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    // A reader that leaves (a print command, a FIFO, a client) is a failed
-    // write, not the end of dalvo; children get the default back.
-    std::signal(SIGPIPE, SIG_IGN);
+    sig_startup(end_by_signal);
 }
 
 void raise_file_limit()
@@ -195,6 +188,8 @@ int terminit()
 
 void endprog(int code)
 {
+    if (termhooks().leftovers)
+        termhooks().leftovers();
     prthook_pop_all();
     attrnormal = 7;
     scrflush();

@@ -12,6 +12,7 @@ struct TermHooks {
     int (*client_start)();            // decides whether a client is attached and opens its link
     int (*client_init)();             // the opening message to the client
     int (*client_shutdown)(int code); // the closing message to the client
+    void (*leftovers)();              // removes what a run left behind (a batch copy), however it ends
 };
 
 TermHooks& termhooks();

@@ -4,6 +4,7 @@
 #include "values/indexn.h"
 #include "values/uplow.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -20,15 +21,16 @@ bool isdig(char c)
     return c >= '0' && c <= '9';
 }
 
-// A run of digits, saturating at the int range as atoin does.
+// A run of digits, saturating at LONG_MAX: hours of a duration may pass
+// the int range, and the time check writes them back as they were typed.
 long digitrun(const char*& p)
 {
     long v = 0;
     for (; isdig(*p); ++p) {
-        if (v <= INT_MAX)
-            v = v * 10 + (*p - '0');
+        int d = *p - '0';
+        v = v > (LONG_MAX - d) / 10 ? LONG_MAX : v * 10 + d;
     }
-    return v > INT_MAX ? INT_MAX : v;
+    return v;
 }
 
 int clampint(long long v)
@@ -143,7 +145,12 @@ int timesecs(const char* text)
     long h, m, s;
     if (timeparts(text, &h, &m, &s) == 0)
         return 0;
-    return clampint(static_cast<long long>(h) * 3600 + static_cast<long long>(m) * 60 + s);
+    // Beyond these the sum is outside the int range anyway; within them the
+    // products cannot overflow.
+    constexpr long hours_bound = INT_MAX / 3600 + 1, minutes_bound = INT_MAX / 60 + 1;
+    long long hh = std::clamp(h, -hours_bound, hours_bound);
+    long long mm = std::clamp(m, -minutes_bound, minutes_bound);
+    return clampint(hh * 3600 + mm * 60 + s);
 }
 
 void colonize(const char* src, int n, char* dest)

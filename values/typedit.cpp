@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -200,6 +201,9 @@ int timecheck(char* field, int width, int code)
     std::string text(field, width);
     long h, m, s;
     if (timeparts(text.c_str(), &h, &m, &s) < 1)
+        return 0;
+    // Hours past the long range were cut to it: not what was typed.
+    if (h == LONG_MAX || h == -LONG_MAX)
         return 0;
     bool neg = h < 0 || m < 0 || s < 0;
     h = std::labs(h);

@@ -510,30 +510,52 @@ void outer_handler() { ++outer_breaks; }
 
 TEST_F(Prompts, BreakInThePasswordBox)
 {
+    const char* prompt = "Password: ";
+    int col = (80 - 30 - 4) / 2;
     char buffer[17];
     int tries = 0;
     int depth = brk_depth();
     outer_breaks = 0;
-    brk_set_handler(outer_handler);
     cursor_to(2, 2);
+    brk_set_handler(outer_handler);
     keys("ab[BRKY]");
-    pwdbox("Password: ", buffer, -1, -1, &tries);
+    pwdbox(prompt, buffer, -1, -1, &tries);
     EXPECT_EQ(outer_breaks, 1) << "the break goes on";
-    EXPECT_TRUE(screen_untouched()) << "after the box went down";
-    EXPECT_EQ(tries, 1) << "a failed try";
+    EXPECT_EQ(tries, 0) << "a break is no try";
     EXPECT_STREQ(buffer, "");
     EXPECT_EQ(attrnormal, 7);
     EXPECT_EQ(brk_depth(), depth);
+    EXPECT_EQ(plane_row(10).substr(col + 2, 10), prompt) << "the box stays up for the caller";
+
+    // The same try again, then a break in the second try.
+    brk_set_handler(outer_handler);
+    keys("secret[ENTR]x[BRKY]");
+    pwdbox(prompt, buffer, -1, -1, &tries);
+    EXPECT_EQ(tries, 1);
+    EXPECT_STREQ(buffer, "secret");
+    pwdbox(prompt, buffer, -1, -1, &tries);
+    EXPECT_EQ(outer_breaks, 2);
+    EXPECT_EQ(tries, 1);
+    EXPECT_STREQ(buffer, "");
+
+    brk_set_handler(outer_handler);
+    set_debug_hook(snapshot);
+    keys("[DBUG]again[ENTR]");
+    pwdbox(prompt, buffer, -1, -1, &tries);
+    set_debug_hook(nullptr);
+    EXPECT_EQ(tries, 2);
+    EXPECT_STREQ(buffer, "again");
+    ASSERT_EQ(seen.size(), 24u);
+    EXPECT_EQ(seen[10].substr(col + 12, 16), std::string(16, ' ')) << "the field is cleared";
+    EXPECT_EQ(seen[12].substr(col + 2, 30), "Password Incorrect - try again");
+    EXPECT_EQ(outer_breaks, 2);
+
+    pwdboxoff();
+    EXPECT_TRUE(screen_untouched());
     EXPECT_EQ(currow, 2);
     EXPECT_EQ(curcol, 2);
     EXPECT_EQ(scrimage.holdlevel, 0) << "the hold is lowered";
-
-    brk_set_handler(outer_handler);
-    keys("[ENTR]");
-    pwdbox("Password: ", buffer, -1, -1, &tries);
-    EXPECT_EQ(tries, 2);
-    EXPECT_EQ(keystr_count(), 1) << "no box is left to read in";
-    EXPECT_TRUE(screen_untouched());
+    EXPECT_EQ(brk_depth(), depth);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ class Tree:
 class Pane:
     """dalvo under a shell in a tmux session of its own server."""
 
-    def __init__(self, tree, args=(), env=None, before="", after="", size=(80, 25)):
+    def __init__(self, tree, args=(), env=None, before="", after="", size=(80, 25), wrap=()):
         self.tree = tree
         self.socket = "dalvo-e2e-%d-%d" % (os.getpid(), next(PANE_NUMBERS))
         environment = {"QXPROG": tree.root, "QXCONFIG": tree.path("zr/lib/config"),
@@ -57,9 +57,11 @@ class Pane:
         environment.update(env or {})
         exports = " ".join("%s=%s" % (k, shquote(v)) for k, v in environment.items())
         argv = " ".join(shquote(a) for a in args)
+        # wrap: a program that starts dalvo in its place (exec), as a parent of its own would.
+        launcher = " ".join(shquote(a) for a in wrap)
         # The wrapping shell shares dalvo's process group: it must outlive a Ctrl-C.
-        script = ("trap '' INT; %s export %s; %s %s; echo EXIT=$?; %s sleep 600"
-                  % (before, exports, shquote(DALVO), argv, after))
+        script = ("trap '' INT; %s export %s; %s %s %s; echo EXIT=$?; %s sleep 600"
+                  % (before, exports, launcher, shquote(DALVO), argv, after))
         self.tmux("new-session", "-d", "-x", str(size[0]), "-y", str(size[1]), "sh", "-c", script)
 
     def tmux(self, *args, check=True):
@@ -100,8 +102,36 @@ class Pane:
         s = self.wait_for("EXIT=", timeout)
         return int(s.split("EXIT=")[1].split()[0])
 
+    def dalvo_pid(self):
+        """dalvo, the child of the pane's shell."""
+        shell = self.tmux("display-message", "-p", "#{pane_pid}").stdout.strip()
+        with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
+            return int(f.read().split()[0])
+
     def close(self):
         self.tmux("kill-server", check=False)
+
+
+def wait_file(path, timeout=10.0):
+    deadline = time.time() + timeout
+    while not os.path.exists(path):
+        if time.time() > deadline:
+            raise AssertionError("%s did not appear" % path)
+        time.sleep(0.1)
+
+
+def wait_ended(pid, timeout=10.0):
+    """Waits until the process has gone (it is no child of ours)."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    return
+        except FileNotFoundError:
+            return
+        time.sleep(0.1)
+    raise AssertionError("process %d did not end" % pid)
 
 
 def shquote(s):

@@ -1,6 +1,7 @@
 """dalvo end to end, driven by a graphical client of our own over the link."""
 import os
 import queue
+import signal
 import struct
 import subprocess
 import sys
@@ -8,7 +9,7 @@ import threading
 import time
 import unittest
 
-from harness import DALVO, DalvoTest
+from harness import DALVO, DalvoTest, wait_file
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "client"))
 from wire import message  # noqa: E402
@@ -160,6 +161,13 @@ class Client:
                 if fd is not None:
                     os.close(fd)
         self.out.close()
+
+
+def kill_quietly(pid):
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
 
 
 def main_menu(tree, items, title="Main Menu", **extra):
@@ -338,6 +346,25 @@ class Ends(ClientTest):
         self.assertIdle(c, "waiting for the child with the link gone")
         self.assertEqual(c.exit_code(), 254)
         self.assertTrue(os.path.exists(done), "the child ran to its end")
+
+    def test_sigterm_and_sighup_end_with_shutdown(self):
+        """At the key wait (the link's read) and at a child's end."""
+        pidfile = self.tree.path("child")
+        script = self.tree.write("wait.sh", "echo $$ > %s.new; mv %s.new %s; exec sleep 60\n" % ((pidfile,) * 3))
+        main_menu(self.tree, [{"key": "W", "text": "Wait", "cmd": "/bin/sh " + script}])
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            for at_child in (False, True):
+                with self.subTest(sig=sig, at_child=at_child):
+                    c = self.attach()
+                    c.menu("Main Menu")
+                    if at_child:
+                        c.keys("w")
+                        c.expect(CHILD_RUN)
+                        wait_file(pidfile)
+                        self.addCleanup(kill_quietly, int(self.tree.read("child")))
+                        os.remove(pidfile)
+                    c.proc.send_signal(sig)
+                    self.assertEnds(c, 128 + sig)
 
     def test_malformed_messages_are_survived(self):
         main_menu(self.tree, [{"key": "A", "text": "Item", "cmd": "true"}])

@@ -1,9 +1,10 @@
 """dalvo end to end: menus, items, submenus and leaving."""
 import os
+import signal
 import subprocess
 import unittest
 
-from harness import DALVO, DalvoTest
+from harness import DALVO, DalvoTest, wait_file
 
 
 def main_menu(tree, items, title="Main Menu", **extra):
@@ -180,15 +181,65 @@ class Levels(DalvoTest):
         self.submenu("secret")
         p = self.start()
         p.wait_for("Main Menu")
+        self.three_wrong(p)
+
+    def three_wrong(self, p, interrupted=False):
+        """Three wrong passwords, each after a Ctrl-C when interrupted: error 22 and the parent again."""
         p.keys("b")
         for word in ["one", "two", "three"]:
             p.wait_for("Enter menu password")
+            if interrupted:
+                p.text(word)
+                p.keys("C-c")
             p.text(word)
             p.keys("Enter")
         s = p.wait_for("Cannot execute menu")
         self.assertIn("Wrong password.", s)
         p.keys("Enter")
         p.wait_for("Main Menu")
+
+    def test_ctrl_c_at_the_password_box_leaves_the_tries(self):
+        """The top level ignores the break: the box comes back for the same try."""
+        self.tree.write("zr/lib/errmsg", "##022\nWrong password.\n")
+        self.submenu("secret")
+        p = self.start()
+        p.wait_for("Main Menu")
+        p.keys("b")
+        p.wait_for("Enter menu password")
+        p.text("abc")
+        p.keys("C-c", "C-c")
+        s = p.wait_for("Enter menu password")
+        self.assertNotIn("Cannot execute menu", s)
+        self.assertNotIn("Password Incorrect", s, "no try was counted")
+        p.text("secret")
+        p.keys("Enter")
+        p.wait_for("Sub Menu")
+        p.keys("x")
+        p.wait_for("Main Menu")
+        self.three_wrong(p, interrupted=True)
+
+    def test_ctrl_c_at_a_password_box_below_the_top_leaves_that_level(self):
+        self.tree.menu("deep", {"title": "Deep Menu", "tag": "DEEP", "password": "secret", "descs": ["d"],
+                                "items": [{"key": "D", "text": "Deep item", "cmd": "true"}]})
+        self.tree.menu("sub", {"title": "Sub Menu", "tag": "SUB",
+                               "items": [{"key": "E", "text": "Enter deep", "cmd": "!deep"}]})
+        main_menu(self.tree, [{"key": "B", "text": "Go down", "cmd": "!sub"}])
+        p = self.start()
+        p.wait_for("Main Menu")
+        p.keys("b")
+        p.wait_for("Sub Menu")
+        p.keys("e")
+        p.wait_for("Enter menu password")
+        p.text("abc")
+        p.keys("C-c")
+        s = p.wait_for("Sub Menu")
+        self.assertNotIn("Cannot execute menu", s)
+        self.assertFalse(os.path.exists(self.tree.path("err.log")), "no error report")
+        p.keys("e")
+        p.wait_for("Enter menu password")
+        p.text("secret")
+        p.keys("Enter")
+        p.wait_for("Deep Menu")
 
     def test_x_and_the_shell_item_leave_a_level(self):
         self.submenu()
@@ -228,6 +279,40 @@ class Levels(DalvoTest):
         p.wait_for("Sub Menu")
         p.keys("C-c")
         p.wait_for("Main Menu")
+
+
+# Starts dalvo as a parent would that ignores SIGCHLD and blocks every signal.
+HOSTILE_PARENT = ("python3", "-c", "import os, signal, sys\n"
+                  "signal.signal(signal.SIGCHLD, signal.SIG_IGN)\n"
+                  "signal.pthread_sigmask(signal.SIG_BLOCK, signal.valid_signals())\n"
+                  "os.execv(sys.argv[1], sys.argv[1:])\n")
+
+
+class Inherited(DalvoTest):
+    """What a parent leaves behind survives exec; dalvo sets what it depends on."""
+
+    def test_an_ignored_sigchld_and_blocked_signals(self):
+        out = self.tree.path("out")
+        main_menu(self.tree, [{"key": "A", "text": "Three", "cmd": "echo ran >> %s; exit 3" % out}])
+        p = self.start(wrap=HOSTILE_PARENT)
+        p.wait_for("Main Menu")
+        p.keys("a")
+        wait_file(out)
+        s = p.wait_for("Enter Selection")
+        self.assertEqual(self.tree.read("out"), "ran\n")
+        self.assertNotIn("failed", s)
+        self.assertNotIn("Press Enter", s)
+        os.kill(p.dalvo_pid(), signal.SIGTERM)
+        self.assertEqual(p.exit_code(), 143, "SIGTERM is no longer blocked")
+
+    def test_sigterm_and_sighup_at_the_menu(self):
+        main_menu(self.tree, [{"key": "A", "text": "Item", "cmd": "true"}])
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig=sig):
+                p = self.start()
+                p.wait_for("Main Menu")
+                os.kill(p.dalvo_pid(), sig)
+                self.assertEqual(p.exit_code(), 128 + sig)
 
 
 class Demo(DalvoTest):

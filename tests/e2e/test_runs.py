@@ -2,9 +2,10 @@
 while an item is prepared, breaks in the item dialogs, and the command forms
 that name their program with backslashes or begin with '+'."""
 import os
+import signal
 import unittest
 
-from harness import DalvoTest
+from harness import DalvoTest, wait_ended
 
 PAUSE = "Press Enter to continue:"
 
@@ -80,6 +81,35 @@ class Pauses(DalvoTest):
                     self.assertNotIn("EXIT=", s)
             p.keys("x")
             self.assertEqual(p.exit_code(), 0)
+
+
+class Ends(DalvoTest):
+    """SIGTERM and SIGHUP at a wait of an item run end dalvo in order, and
+    the batch copy of a menu script goes with it."""
+
+    def test_no_batch_copy_is_left_behind(self):
+        self.tree.write("zr/menus/pause.sh", "echo in-script\n")
+        self.tree.write("zr/menus/crash.sh", "kill -SEGV $$\n")
+        main_menu(self.tree, [{"key": "P", "text": "Pause", "cmd": "@/zr/menus/pause.sh"},
+                              {"key": "C", "text": "Crash", "cmd": "/zr/menus/crash.sh"}])
+        cases = [("p", PAUSE, signal.SIGHUP), ("p", PAUSE, None), ("c", "Press Enter:", signal.SIGTERM)]
+        for n, (key, wait, sig) in enumerate(cases):
+            with self.subTest(wait=wait, sig=sig or "terminal closed"):
+                tmp = self.tree.path("tmp%d" % n)
+                os.makedirs(tmp)
+                p = self.start(env={"QXTEMP": tmp})
+                p.wait_for("Main Menu")
+                p.keys(key)
+                p.wait_for(wait)
+                self.assertEqual(len(os.listdir(tmp)), 1, "the copy is there while the item runs")
+                pid = p.dalvo_pid()
+                if sig:
+                    os.kill(pid, sig)
+                    self.assertEqual(p.exit_code(), 128 + sig)
+                else:
+                    p.close()
+                    wait_ended(pid)
+                self.assertEqual(os.listdir(tmp), [])
 
 
 class Reports(DalvoTest):

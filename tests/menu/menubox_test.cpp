@@ -5,6 +5,7 @@
 #include "client/dialogremote.h"
 #include "menu/menubox.h"
 #include "platform/cp437.h"
+#include "platform/signals.h"
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
 #include "terminal/scrtext.h"
@@ -12,7 +13,10 @@
 #include "support/testutil.h"
 #include "menu/testreset.h"
 
+#include <csignal>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -567,6 +571,30 @@ TEST_F(MenuBoxTest, ClockOnRowZero)
     std::string row = text_row(0);
     EXPECT_EQ(row.substr(0, date.size() + 2), date + "  ");
     EXPECT_EQ(row.size(), date.size() + 2 + std::string(timestr()).size());
+}
+
+TEST_F(MenuBoxTest, TheClockNoticesATerminationSignal)
+{
+    menudesc d = make({{'a', "Alpha"}});
+    d.flags = MBOX_CLOCK;
+    for (int i = 0; i < 4; ++i)
+        console.push_idle();
+    console.push_key(0, 0, 'a');
+    // In a process of its own: the signal state stays away from the test runner.
+    static con::MemConsole* keys;
+    keys = &console;
+    pid_t pid = fork();
+    if (pid == 0) {
+        // The end must come at the clock's first poll, not at the key's read
+        // once the idle polls are spent.
+        sig_startup([](int sig) { _exit(keys->queued() > 1 ? 100 + sig : 1); });
+        raise(SIGTERM);
+        _exit(run(d, "") == 'A' ? 2 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 100 + SIGTERM) << "the clock's polls are a key wait too";
 }
 
 TEST_F(MenuBoxTest, Measures)

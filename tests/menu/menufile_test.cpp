@@ -311,6 +311,12 @@ TEST_F(MenuFileTest, PasswordThreeTries)
          true},
         {"three wrong", R"("descs": [], "password": "secret")", 1, "one[ENTR]two[ENTR]three[ENTR]secret[ENTR]", 0, 7,
          true},
+        // A break at a level that ignores it is no try: the box asks for the same try again.
+        {"a break, then right", R"("descs": [], "password": "secret")", 1, "one[BRKY]secret[ENTR]zz", 1, 2, true},
+        {"a break in the second try", R"("descs": [], "password": "secret")", 1,
+         "one[ENTR]t[BRKY][BRKY]two[ENTR]secret[ENTR]zz", 1, 2, true},
+        {"a break, then three wrong", R"("descs": [], "password": "secret")", 1,
+         "[BRKY]one[ENTR]two[ENTR]three[ENTR]secret[ENTR]", 0, 7, true},
         {"not asked", R"("descs": [], "password": "secret")", 0, "zz", 1, 2, false},
         {"other key words", R"("descs": [], "password": "secret", "pwkeys": ["ABCD", "EFGHIJKL"])", 1,
          "secret[ENTR]secret[ENTR]secret[ENTR]", 0, 0, true},
@@ -335,6 +341,25 @@ TEST_F(MenuFileTest, PasswordThreeTries)
         }
         EXPECT_EQ(plane_row(5) != pattern(5), c.screen) << c.what << ": the password screen";
     }
+}
+
+struct LevelLeft {};
+void leave_level() { throw LevelLeft{}; }
+
+TEST_F(MenuFileTest, ABreakThatLeavesTheLevelTakesTheBoxDownWithoutError22)
+{
+    write_menu(menus, "pm", R"({"title": "Payroll", "descs": [], "password": "secret"})");
+    int depth = brk_depth();
+    int hold = scrimage.holdlevel;
+    brk_set_handler(leave_level);
+    keys("one[ENTR]ab[BRKY]secret[ENTR]");
+    EXPECT_THROW(menuload("pm", 1), LevelLeft);
+    EXPECT_TRUE(reports.empty()) << "no error 22";
+    EXPECT_EQ(keystr_count(), 7) << "nothing read after the break";
+    EXPECT_EQ(brk_depth(), depth);
+    EXPECT_EQ(scrimage.holdlevel, hold) << "the box is down";
+    for (int r = 0; r < 24; ++r)
+        EXPECT_EQ(plane_row(r).find("Enter menu password"), std::string::npos) << r;
 }
 
 TEST_F(MenuFileTest, PasswordScreenShowsTheTitle)

@@ -48,7 +48,9 @@ TEST(Times, SplitsTexts)
         {"12.30.15", 3, 12, 30, 15}, {":30", 2, 0, 30, 0},  {"12abc", 1, 12, 0, 0},
         {"", 0, 0, 0, 0},          {"-", 0, 0, 0, 0},       {"-0", 1, 0, 0, 0},
         {"1:2:3xyz", 3, 1, 2, 3},  {"7:5:3", 3, 7, 5, 3},   {"1:", 2, 1, 0, 0},
-        {"99999999999", 1, INT_MAX, 0, 0},
+        // Hours past the int range are kept; past the long range they stop at LONG_MAX.
+        {"99999999999", 1, 99999999999L, 0, 0}, {"-2147483648:5", 2, -2147483648L, -5, 0},
+        {"99999999999999999999", 1, LONG_MAX, 0, 0}, {"1:99999999999999999999", 2, 1, LONG_MAX, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
@@ -64,6 +66,9 @@ TEST(Times, SplitsTexts)
     // Huge hours stay within the int range instead of wrapping.
     EXPECT_EQ(timesecs("99999999999"), INT_MAX);
     EXPECT_EQ(timesecs("-99999999999"), INT_MIN);
+    EXPECT_EQ(timesecs("99999999999999999999"), INT_MAX);
+    EXPECT_EQ(timesecs("0:99999999999999999999"), INT_MAX);
+    EXPECT_EQ(timesecs("-0:99999999999999999999"), INT_MIN);
 }
 
 TEST(Times, SecondsIntoFields)

@@ -1,0 +1,29 @@
+// The signal state dalvo runs with, and the orderly end that SIGTERM and
+// SIGHUP ask for. A parent may leave any disposition and mask behind and
+// both survive exec: an ignored SIGCHLD lets the kernel reap the children
+// that proc_wait waits for, a blocked SIGTERM never arrives.
+#pragma once
+#include <poll.h>
+
+// Sets what dalvo depends on, whatever the parent left: SIGCHLD and
+// SIGWINCH at their defaults (the terminal backend installs its SIGWINCH
+// and SIGINT handlers when it opens), SIGPIPE ignored, SIGTERM and SIGHUP
+// recorded for the end, and no signal blocked. end(sig) is the orderly
+// end; it does not return.
+void sig_startup(void (*end)(int sig));
+
+// The termination signal that came, 0 when none.
+int sig_ending();
+
+// A wait calls this before it blocks and when a signal woke it: a
+// termination signal that came starts the end. Once the end runs, later
+// calls return and its own waits go on as usual.
+void sig_end_check();
+
+// poll() as a wait of dalvo's: a termination signal that comes before or
+// during it starts the end. Any other signal gives -1 with EINTR.
+int sig_poll(pollfd* fds, nfds_t n, int timeout_ms);
+
+// read() from a descriptor that may have to be waited for, as sig_poll
+// waits; interrupting signals are read through.
+long sig_read(int fd, void* buf, unsigned long n);

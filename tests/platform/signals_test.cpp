@@ -1,0 +1,200 @@
+// The signal state at start and the orderly end at a wait. Each case runs
+// in a forked process of its own group, so the signals and the dispositions
+// stay away from the test runner.
+#include "platform/commport.h"
+#include "platform/process.h"
+#include "platform/signals.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ENDED = 100; // the tester's exit code is ENDED + the signal when the end ran
+
+[[noreturn]] void end_here(int sig) { _exit(ENDED + sig); }
+
+// Runs work in a forked process of its own group; its exit status. The
+// group is killed afterwards, with any child the work left behind.
+int in_tester(const std::function<int()>& work)
+{
+    pid_t tester = fork();
+    if (tester == 0) {
+        setpgid(0, 0);
+        _exit(work());
+    }
+    int status = 0;
+    waitpid(tester, &status, 0);
+    kill(-tester, SIGKILL);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+bool handler_is(int sig, void (*h)(int))
+{
+    struct sigaction now = {};
+    sigaction(sig, nullptr, &now);
+    return now.sa_handler == h;
+}
+
+// What a parent may leave behind: everything ignored, everything blocked.
+void hostile_parent()
+{
+    for (int sig : {SIGCHLD, SIGTERM, SIGHUP, SIGWINCH})
+        std::signal(sig, SIG_IGN);
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+}
+
+TEST(Signals, StartupSetsWhatTheParentLeft)
+{
+    struct Check {
+        const char* what;
+        std::function<bool()> holds;
+    };
+    const Check checks[] = {
+        {"SIGCHLD default", [] { return handler_is(SIGCHLD, SIG_DFL); }},
+        {"SIGWINCH default", [] { return handler_is(SIGWINCH, SIG_DFL); }},
+        {"SIGPIPE ignored", [] { return handler_is(SIGPIPE, SIG_IGN); }},
+        {"SIGTERM caught", [] { return !handler_is(SIGTERM, SIG_DFL) && !handler_is(SIGTERM, SIG_IGN); }},
+        {"SIGHUP caught", [] { return !handler_is(SIGHUP, SIG_DFL) && !handler_is(SIGHUP, SIG_IGN); }},
+        {"nothing blocked",
+         [] {
+             sigset_t now;
+             sigprocmask(SIG_SETMASK, nullptr, &now);
+             for (int sig = 1; sig < NSIG; ++sig)
+                 if (sigismember(&now, sig) == 1)
+                     return false;
+             return true;
+         }},
+        {"a child's exit code comes back",
+         [] {
+             long code = -1;
+             pid_t child = proc_start(proc_plan("exit 3"), nullptr);
+             return child > 0 && proc_wait(child, &code) && code == 3;
+         }},
+    };
+    for (const Check& c : checks) {
+        int r = in_tester([&c] {
+            hostile_parent();
+            sig_startup(end_here);
+            return c.holds() ? 0 : 1;
+        });
+        EXPECT_EQ(r, 0) << c.what;
+    }
+}
+
+// A pipe whose write end stays open and silent: a read of it blocks.
+struct SilentPipe {
+    int fds[2];
+    SilentPipe() { EXPECT_EQ(pipe(fds), 0); }
+    ~SilentPipe()
+    {
+        close(fds[0]);
+        close(fds[1]);
+    }
+};
+
+// The waits a termination signal must end, each entered with the signal
+// already caught (raised first) or with it coming while the wait blocks.
+TEST(Signals, ATerminationSignalEndsEveryWait)
+{
+    struct Wait {
+        const char* what;
+        std::function<void()> run; // blocks for good unless the end comes
+    };
+    const Wait waits[] = {
+        {"a read",
+         [] {
+             SilentPipe p;
+             char c;
+             sig_read(p.fds[0], &c, 1);
+         }},
+        {"a poll",
+         [] {
+             SilentPipe p;
+             pollfd fd{p.fds[0], POLLIN, 0};
+             while (sig_poll(&fd, 1, -1) < 0 && errno == EINTR) {
+             }
+         }},
+        {"a child's end",
+         [] {
+             long code;
+             pid_t child = proc_start(proc_plan("exec sleep 60"), nullptr);
+             if (child > 0)
+                 proc_wait(child, &code);
+         }},
+        {"a device that takes nothing",
+         [] {
+             SilentPipe p;
+             fcntl(p.fds[1], F_SETFL, O_NONBLOCK);
+             char block[4096] = {};
+             while (write(p.fds[1], block, sizeof block) > 0) {
+             }
+             wait_writable(p.fds[1], 60000);
+         }},
+    };
+    for (const Wait& w : waits) {
+        for (int sig : {SIGTERM, SIGHUP}) {
+            for (bool before : {true, false}) {
+                int ready[2];
+                ASSERT_EQ(pipe(ready), 0);
+                pid_t tester = fork();
+                if (tester == 0) {
+                    setpgid(0, 0);
+                    close(ready[0]);
+                    sig_startup(end_here);
+                    if (before)
+                        raise(sig);
+                    if (write(ready[1], "r", 1) != 1)
+                        _exit(2);
+                    w.run();
+                    _exit(3);
+                }
+                close(ready[1]);
+                char c;
+                ASSERT_EQ(read(ready[0], &c, 1), 1);
+                close(ready[0]);
+                if (!before)
+                    kill(tester, sig);
+                int status = 0;
+                waitpid(tester, &status, 0);
+                kill(-tester, SIGKILL);
+                ASSERT_TRUE(WIFEXITED(status)) << w.what;
+                EXPECT_EQ(WEXITSTATUS(status), ENDED + sig) << w.what << ", signal " << sig << (before ? " before" : " during");
+            }
+        }
+    }
+}
+
+TEST(Signals, TheEndRunsOnceAndItsOwnWaitsGoOn)
+{
+    static int ends = 0;
+    int r = in_tester([] {
+        sig_startup([](int sig) {
+            ++ends;
+            // A wait inside the end: it waits as usual instead of starting the end again.
+            int fds[2];
+            if (pipe(fds) != 0 || write(fds[1], "x", 1) != 1)
+                _exit(2);
+            char c;
+            long n = sig_read(fds[0], &c, 1);
+            sig_end_check();
+            _exit(ends == 1 && n == 1 && c == 'x' ? ENDED + sig : 4);
+        });
+        raise(SIGHUP);
+        raise(SIGTERM);
+        sig_end_check();
+        return 3;
+    });
+    EXPECT_EQ(r, ENDED + SIGHUP) << "the first signal decides";
+}
+
+} // namespace
