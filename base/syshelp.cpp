@@ -20,6 +20,7 @@ struct DirSearch {
     char path[dir_path_max + 1];
     bool first;
     bool open;
+    DirOrder order;
     std::vector<std::string> names;
     size_t next;
 };
@@ -43,7 +44,7 @@ int is_chardev(FILE* stream) { return stream ? sysfs_chardev(fileno(stream)) : 0
 
 void sys_stub(int) {}
 
-int dir_open(const char* path)
+int dir_open(const char* path, DirOrder order)
 {
     size_t len = std::strlen(path);
     if (len > dir_path_max) {
@@ -57,6 +58,7 @@ int dir_open(const char* path)
     d.path[len] = '\0';
     d.first = true;
     d.open = true;
+    d.order = order;
     d.names.clear();
     d.next = 0;
     return 1;
@@ -70,7 +72,7 @@ int dir_next(const char* pattern, char* name)
     if (d.first) {
         d.first = false;
         // Stripping the slashes of "/" leaves the root as the empty text.
-        if (!sysfs_list(d.path[0] ? d.path : "/", pattern ? pattern : "*", &d.names))
+        if (!sysfs_list(d.path[0] ? d.path : "/", pattern ? pattern : "*", &d.names, d.order))
             d.names.clear();
     }
     while (d.next < d.names.size()) {

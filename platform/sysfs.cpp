@@ -87,7 +87,7 @@ bool sysfs_match(const char* pattern, const char* name)
     return match_plain(std::string(pattern, len - 2).c_str(), name);
 }
 
-bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* names)
+bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* names, DirOrder order)
 {
     names->clear();
     DIR* d = opendir(dir);
@@ -98,7 +98,8 @@ bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* 
             names->emplace_back(e->d_name);
     }
     closedir(d);
-    std::sort(names->begin(), names->end());
+    if (order == DirOrder::byname)
+        std::sort(names->begin(), names->end());
     return true;
 }
 

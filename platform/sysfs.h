@@ -8,10 +8,15 @@
 // so "*.*" takes names that have no dot.
 bool sysfs_match(const char* pattern, const char* name);
 
-// The names of a directory that match the pattern, sorted by byte value so
-// that two passes over an unchanged directory agree. False when the
+// How a directory listing is ordered: by byte value, so that two passes
+// over an unchanged directory agree, or as the directory holds them, for a
+// caller that sorts the names itself.
+enum class DirOrder { byname, asread };
+
+// The names of a directory that match the pattern. False when the
 // directory cannot be read (errno tells why).
-bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* names);
+bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* names,
+                DirOrder order = DirOrder::byname);
 
 // True for the type number of a network file system (statfs f_type).
 bool sysfs_remote_type(unsigned long type);

@@ -158,7 +158,7 @@ TEST_F(DialogRemoteTest, SelectWaitTakesOnlyAReplyThatFitsTheList)
     give(message(CM_SELECT_RESULT, {2, 0, 4, 1}, "PAYROLL.DAT   ", 14));
     remoteselection answer;
     ASSERT_EQ(remote().select_wait(&l, 7, answer), RemoteEnd::left);
-    EXPECT_EQ(answer.items, (std::vector<short>{4, 1}));
+    EXPECT_EQ(answer.items, (std::vector<int>{4, 1}));
     EXPECT_EQ(answer.name, "PAYROLL") << "cut to the width, then the blanks";
     EXPECT_EQ(HowMuchWaitingToRead(), 0) << "every message read";
 
