@@ -199,10 +199,13 @@ void message_complete()
 {
     client_trace("%s<-- Finished reading input message type %d\n", log_stamp(), rx.type());
     dispatch();
-    if (rx.reclen() == 0)
-        client_records = {};
+    // A record area shorter than one record holds no record: nothing of it
+    // may be read as one.
+    int count = rx.reclen() > 0 ? rx.recarea() / rx.reclen() : 0;
+    if (count > 0)
+        client_records = {count, rx.reclen(), client_payload + rx.paylen()};
     else
-        client_records = {rx.recarea() / rx.reclen(), rx.reclen(), client_payload + rx.paylen()};
+        client_records = {};
     rx.done();
 }
 

@@ -171,6 +171,40 @@ TEST_F(DialogRemoteTest, SelectWaitTakesOnlyAReplyThatFitsTheList)
     EXPECT_EQ(remote().select_wait(&l, 7, answer), RemoteEnd::brk);
 }
 
+// A reply whose record length is longer than its record area brings no
+// name: the answer and its trace read nothing past the message.
+TEST_F(DialogRemoteTest, AShortRecordAreaBringsNoName)
+{
+    TempDir tmp;
+    EnvGuard env;
+    env.set("QXSCRAPERLOG", tmp.file("trace"));
+    client_reset_for_test();
+    attach();
+    SelList l = {};
+    l.NumNames = 4;
+    l.MaxSelect = 1;
+    struct Case {
+        std::string area;
+        int reclen;
+        const char* name;
+    } cases[] = {
+        {"ab", 40, ""},
+        {"PAYROLL", 7, "PAYROLL"},
+        {"PAYROLL.DAT   x", 14, "PAYROLL"},
+        {"cd", 40, ""},
+    };
+    for (const Case& c : cases) {
+        give(message(CM_SELECT_RESULT, {1, 0, 2}, c.area, c.reclen));
+        remoteselection answer;
+        ASSERT_EQ(remote().select_wait(&l, 7, answer), RemoteEnd::left);
+        EXPECT_EQ(answer.items, (std::vector<int>{2}));
+        EXPECT_EQ(answer.name, c.name) << c.area << "/" << c.reclen;
+    }
+    std::string trace = tmp.read("trace");
+    EXPECT_NE(trace.find("resName = 'PAYROLL'"), std::string::npos);
+    EXPECT_NE(trace.find("resName = ''"), std::string::npos);
+}
+
 TEST_F(DialogRemoteTest, SelectInit)
 {
     std::string names = "alpha   beta    ";
