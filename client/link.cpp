@@ -538,3 +538,10 @@ void client_link_reset_for_test()
     client_records = {};
     client_mouse = {};
 }
+
+std::vector<StateBytes> client_link_state_for_test()
+{
+    return {state_bytes("lk", lk), state_bytes("rx", rx), state_bytes("client_payload", client_payload),
+            state_bytes("client_keyq", client_keyq), state_bytes("client_list", client_list),
+            state_bytes("client_records", client_records), state_bytes("client_mouse", client_mouse)};
+}

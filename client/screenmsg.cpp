@@ -385,3 +385,5 @@ ClientSent client_sent_for_test()
 }
 
 void client_screen_reset_for_test() { sm = ScreenMsg{}; }
+
+std::vector<StateBytes> client_screen_state_for_test() { return {state_bytes("sm", sm)}; }

@@ -631,3 +631,5 @@ int selpick(const char* const* strings, int current, int row, int col, int heigh
 }
 
 void sellist_reset_for_test() { sel = SelState{}; }
+
+std::vector<StateBytes> sellist_state_for_test() { return {state_bytes("sel", sel)}; }

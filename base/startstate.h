@@ -1,0 +1,20 @@
+// The state of a module as its start check sees it: each module with a
+// test reset names the objects that hold its state, so that a test can
+// compare them at program start with what the reset leaves.
+#pragma once
+#include <cstddef>
+#include <type_traits>
+#include <vector>
+
+struct StateBytes {
+    const char* name;
+    const void* at;
+    std::size_t size;
+};
+
+// A flag shared with a signal handler is volatile; its bytes are read all the same.
+template <class T>
+StateBytes state_bytes(const char* name, const T& object)
+{
+    return StateBytes{name, const_cast<const std::remove_volatile_t<T>*>(&object), sizeof object};
+}
