@@ -8,6 +8,7 @@
 #include "support/testutil.h"
 
 #include <gtest/gtest.h>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,11 +26,16 @@ struct StartCase {
 
 namespace start_state {
 
+// The bytes of each part, its padding zeroed.
 inline std::string snapshot(const std::vector<StateBytes>& parts)
 {
     std::string bytes;
-    for (const StateBytes& p : parts)
-        bytes.append(static_cast<const char*>(p.at), p.size);
+    for (const StateBytes& p : parts) {
+        std::vector<std::max_align_t> copy(p.size / sizeof(std::max_align_t) + 1);
+        std::memcpy(copy.data(), p.at, p.size);
+        p.clear_padding(copy.data());
+        bytes.append(reinterpret_cast<const char*>(copy.data()), p.size);
+    }
     return bytes;
 }
 
