@@ -309,15 +309,16 @@ class Dialogs(ClientTest):
         c.keys("x")
         c.menu("Main Menu")
 
-    def file_name_client(self):
-        """dalvo over the data files cust and orders, with the set-file-name
-        item F and an item E that shows QXNAME."""
+    def file_name_client(self, env=None):
+        """dalvo over the data files cust and orders and the plain file
+        README, with the set-file-name item F and an item E that shows QXNAME."""
         for name in ["cust", "orders"]:
             self.tree.write("data/zarnel/%s/map" % name, "x")
+        self.tree.write("data/zarnel/README", "not a data file\n")
         out = self.tree.path("qxname")
         main_menu(self.tree, [{"key": "F", "text": "Set file", "cmd": "#"},
                               {"key": "E", "text": "Show it", "cmd": 'echo "[${QXNAME-unset}]" > %s' % out}])
-        return self.attach(env={"QXDATA": self.tree.path("data")})
+        return self.attach(env=dict(env or {}, QXDATA=self.tree.path("data")))
 
     def shown_name(self, c):
         c.menu("Main Menu")
@@ -344,6 +345,15 @@ class Dialogs(ClientTest):
         c.keys("f")
         self.select_answer(c, "[NONE]", "Enter File Name:")
         self.assertEqual(self.shown_name(c), "[unset]\n", "no name takes QXNAME away")
+
+    def test_qxdirfilter_keeps_only_the_data_directories(self):
+        for setting, names in [("YES", ["[NONE]", "cust", "orders"]), ("NO", ["[NONE]", "cust", "orders", "README"])]:
+            with self.subTest(QXDIRFILTER=setting):
+                c = self.file_name_client({"QXDIRFILTER": setting})
+                c.menu("Main Menu")
+                c.keys("f")
+                listed = [n.strip() for n in c.expect(SELECT_INIT).rows()]
+                self.assertEqual(listed[1:], names)
 
     def test_the_password_box_through_field_leave(self):
         self.tree.menu("sub", {"title": "Sub Menu", "tag": "SUB", "password": "secret", "descs": ["The item"],
