@@ -21,6 +21,8 @@ int dir_open(const char* path, DirOrder order = DirOrder::byname);
 // The next name (at most 32 characters, not beginning with ".") that
 // matches the pattern ("*" when none), in the order of the search; name: 33 bytes.
 int dir_next(const char* pattern, char* name);
+// 1 when the name dir_next delivered last is a directory (a link followed).
+int dir_isdir();
 void dir_close();
 int last_error();
 char* last_error_text(int code);

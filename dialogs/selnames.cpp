@@ -132,7 +132,8 @@ int dirlist(SelList* list, const char* dir, const char* pattern, SelFilter filte
         while (dir_next(pattern, name)) {
             if (filter && !filter(list, name))
                 continue;
-            if (filtered && !isdir(path, name))
+            // The listing knows each name's type: no look at the file.
+            if (filtered && !dir_isdir())
                 continue;
             list->NameBuf.resize(static_cast<size_t>(first + k + 1) * w, ' ');
             char* slot = list->NameBuf.data() + static_cast<size_t>(first + k) * w;

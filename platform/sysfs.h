@@ -1,5 +1,6 @@
 // Linux stand-ins for the file and system queries of the base services.
 #pragma once
+#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,34 @@ bool sysfs_match(const char* pattern, const char* name);
 // caller that sorts the names itself.
 enum class DirOrder { byname, asread };
 
+// A name of a directory listing and whether it names a directory, a link
+// followed as stat follows it.
+struct DirName {
+    std::string name;
+    bool isdir;
+};
+
+// Reads a directory's names one at a time, in the order it holds them,
+// so that a long directory is never held whole.
+class SysDir {
+public:
+    // ok() is false when the directory cannot be read (errno tells why).
+    explicit SysDir(const char* dir);
+    ~SysDir();
+    SysDir(const SysDir&) = delete;
+    SysDir& operator=(const SysDir&) = delete;
+    bool ok() const { return dir_ != nullptr; }
+    // The next name that matches the pattern; false at the end.
+    bool next(const char* pattern, DirName* out);
+
+private:
+    DIR* dir_;
+};
+
 // The names of a directory that match the pattern. False when the
 // directory cannot be read (errno tells why).
+bool sysfs_list(const char* dir, const char* pattern, std::vector<DirName>* names,
+                DirOrder order = DirOrder::byname);
 bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* names,
                 DirOrder order = DirOrder::byname);
 
