@@ -53,11 +53,12 @@ bool record_fits()
     return true;
 }
 
+// Only the count matters: the directory is read in its own order.
 int count_dir_names(const char* dir, const char* pattern)
 {
     char name[33];
     int n = 0;
-    dir_open(dir ? dir : "");
+    dir_open(dir ? dir : "", DirOrder::asread);
     while (dir_next(pattern, name))
         ++n;
     dir_close();
