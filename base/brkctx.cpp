@@ -140,3 +140,5 @@ void brk_reset_for_test()
     st = BrkState{};
     brkpending = 0;
 }
+
+std::vector<StateBytes> brk_state_for_test() { return {state_bytes("st", st), state_bytes("brkpending", brkpending)}; }

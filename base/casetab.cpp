@@ -271,3 +271,5 @@ void casetab_reset_for_test()
 {
     tabs = builtin();
 }
+
+std::vector<StateBytes> casetab_state_for_test() { return {state_bytes("tabs", tabs)}; }

@@ -462,3 +462,5 @@ void errreport_reset_for_test()
     xfree(er.saved.platform_text);
     er = ErrReport{};
 }
+
+std::vector<StateBytes> errreport_state_for_test() { return {state_bytes("er", er)}; }

@@ -86,3 +86,5 @@ void ftab_reset_for_test()
     for (Entry& e : ftab.entries)
         release(&e);
 }
+
+std::vector<StateBytes> ftab_state_for_test() { return {state_bytes("ftab", ftab)}; }

@@ -136,3 +136,5 @@ void qxprog_reset_for_test()
     pt = PathTab{};
     pt.zrpath = zr;
 }
+
+std::vector<StateBytes> qxprog_state_for_test() { return {state_bytes("pt", pt)}; }

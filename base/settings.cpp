@@ -432,3 +432,5 @@ void settings_reset_for_test()
     cfg_free();
     cfg = CfgLines{};
 }
+
+std::vector<StateBytes> settings_state_for_test() { return {state_bytes("cfg", cfg)}; }

@@ -179,3 +179,5 @@ void swap_reset_for_test()
 {
     sw = SwapTable{};
 }
+
+std::vector<StateBytes> swap_state_for_test() { return {state_bytes("sw", sw)}; }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,8 +21,11 @@ struct DirSearch {
     char path[dir_path_max + 1];
     bool first;
     bool open;
-    std::vector<std::string> names;
+    DirOrder order;
+    std::vector<DirName> names;      // the whole listing, sorted by name
+    std::unique_ptr<SysDir> stream; // or the directory read as it goes
     size_t next;
+    bool lastdir; // the name delivered last is a directory
 };
 
 struct SysHelp {
@@ -35,6 +39,27 @@ SysHelp sh = {};
 
 bool listable(const std::string& name) { return name[0] != '.' && name.size() <= dir_name_max; }
 
+// The next name of the search; the first call lists the directory, or
+// opens it to be read name by name when the caller takes any order.
+bool next_name(DirSearch& d, const char* pattern, DirName* out)
+{
+    if (d.first) {
+        d.first = false;
+        // Stripping the slashes of "/" leaves the root as the empty text.
+        const char* path = d.path[0] ? d.path : "/";
+        if (d.order == DirOrder::asread)
+            d.stream = std::make_unique<SysDir>(path);
+        else if (!sysfs_list(path, pattern, &d.names))
+            d.names.clear();
+    }
+    if (d.stream)
+        return d.stream->next(pattern, out);
+    if (d.next >= d.names.size())
+        return false;
+    *out = d.names[d.next++];
+    return true;
+}
+
 } // namespace
 
 int is_remote_path(const char* path) { return path ? sysfs_remote(path) : 0; }
@@ -43,7 +68,7 @@ int is_chardev(FILE* stream) { return stream ? sysfs_chardev(fileno(stream)) : 0
 
 void sys_stub(int) {}
 
-int dir_open(const char* path)
+int dir_open(const char* path, DirOrder order)
 {
     size_t len = std::strlen(path);
     if (len > dir_path_max) {
@@ -57,8 +82,11 @@ int dir_open(const char* path)
     d.path[len] = '\0';
     d.first = true;
     d.open = true;
+    d.order = order;
     d.names.clear();
+    d.stream.reset();
     d.next = 0;
+    d.lastdir = false;
     return 1;
 }
 
@@ -67,28 +95,31 @@ int dir_next(const char* pattern, char* name)
     DirSearch& d = sh.search;
     if (!d.open)
         return 0;
-    if (d.first) {
-        d.first = false;
-        // Stripping the slashes of "/" leaves the root as the empty text.
-        if (!sysfs_list(d.path[0] ? d.path : "/", pattern ? pattern : "*", &d.names))
-            d.names.clear();
-    }
-    while (d.next < d.names.size()) {
-        const std::string& n = d.names[d.next++];
-        if (listable(n)) {
-            std::memcpy(name, n.c_str(), n.size() + 1);
+    DirName n;
+    while (next_name(d, pattern ? pattern : "*", &n)) {
+        if (listable(n.name)) {
+            std::memcpy(name, n.name.c_str(), n.name.size() + 1);
+            d.lastdir = n.isdir;
             return 1;
         }
     }
     return 0;
 }
 
+int dir_isdir()
+{
+    const DirSearch& d = sh.search;
+    return d.open && d.lastdir ? 1 : 0;
+}
+
 void dir_close()
 {
     DirSearch& d = sh.search;
     d.open = false;
-    d.names.clear();
+    d.names = {}; // a long listing is not kept
+    d.stream.reset();
     d.next = 0;
+    d.lastdir = false;
 }
 
 int last_error() { return errno; }

@@ -1,5 +1,7 @@
 // System helpers over the platform layer.
 #pragma once
+#include "platform/sysfs.h"
+
 #include <cstdio>
 
 struct SysInfo {
@@ -15,10 +17,12 @@ int is_chardev(FILE* stream);
 void sys_stub(int arg);
 // Starts a search of one directory. A path of more than 260 characters is
 // refused: 0 with errno ENAMETOOLONG.
-int dir_open(const char* path);
+int dir_open(const char* path, DirOrder order = DirOrder::byname);
 // The next name (at most 32 characters, not beginning with ".") that
-// matches the pattern ("*" when none), in name order; name: 33 bytes.
+// matches the pattern ("*" when none), in the order of the search; name: 33 bytes.
 int dir_next(const char* pattern, char* name);
+// 1 when the name dir_next delivered last is a directory (a link followed).
+int dir_isdir();
 void dir_close();
 int last_error();
 char* last_error_text(int code);

@@ -143,3 +143,5 @@ void xfile_reset_for_test()
     swap_reset_for_test();
     xf = XFile{};
 }
+
+std::vector<StateBytes> xfile_state_for_test() { return {state_bytes("xf", xf)}; }

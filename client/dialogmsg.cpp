@@ -498,3 +498,8 @@ void client_dialog_reset_for_test()
     dlg = Dialogs{};
     client_layout_flag = 0;
 }
+
+std::vector<StateBytes> client_dialog_state_for_test()
+{
+    return {state_bytes("dlg", dlg), state_bytes("client_layout_flag", client_layout_flag)};
+}

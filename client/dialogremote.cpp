@@ -50,7 +50,7 @@ void take_selection(int width, remoteselection& answer)
     int n = client_list.count;
     answer.items.assign(client_list.items, client_list.items + n);
     answer.name.clear();
-    if (n > 0 && client_records.data) {
+    if (n > 0 && client_records.count > 0) {
         int len = trimlen(reinterpret_cast<const char*>(client_records.data), imin(width, client_records.length));
         answer.name.assign(reinterpret_cast<const char*>(client_records.data), static_cast<size_t>(len));
     }
@@ -58,7 +58,7 @@ void take_selection(int width, remoteselection& answer)
     if (!log)
         return;
     std::string text;
-    if (client_records.data)
+    if (client_records.count > 0)
         text.assign(reinterpret_cast<const char*>(client_records.data), static_cast<size_t>(client_records.length));
     std::fprintf(log, "  NumSelected = %d\n  Strings = %-64.64s\n", n, text.c_str());
     for (int i = 0; i < n; ++i)
@@ -146,7 +146,7 @@ public:
     int field_answer(remotefield& field) override
     {
         // A shorter text is the whole new value: the rest of the field is blank.
-        long have = client_records.data ? static_cast<long>(client_records.count) * client_records.length : 0;
+        long have = static_cast<long>(client_records.count) * client_records.length;
         int n = static_cast<int>(have < field.length ? have : field.length);
         if (n > 0)
             std::memcpy(field.text, client_records.data, static_cast<size_t>(n));

@@ -196,10 +196,13 @@ void message_complete()
 {
     client_trace("%s<-- Finished reading input message type %d\n", log_stamp(), rx.type());
     dispatch();
-    if (rx.reclen() == 0)
-        client_records = {};
+    // A record area shorter than one record holds no record: nothing of it
+    // may be read as one.
+    int count = rx.reclen() > 0 ? rx.recarea() / rx.reclen() : 0;
+    if (count > 0)
+        client_records = {count, rx.reclen(), client_payload + rx.paylen()};
     else
-        client_records = {rx.recarea() / rx.reclen(), rx.reclen(), client_payload + rx.paylen()};
+        client_records = {};
     rx.done();
 }
 
@@ -529,4 +532,11 @@ void client_link_reset_for_test()
     client_list = {};
     client_records = {};
     client_mouse = {};
+}
+
+std::vector<StateBytes> client_link_state_for_test()
+{
+    return {state_bytes("lk", lk), state_bytes("rx", rx), state_bytes("client_payload", client_payload),
+            state_bytes("client_keyq", client_keyq), state_bytes("client_list", client_list),
+            state_bytes("client_records", client_records), state_bytes("client_mouse", client_mouse)};
 }

@@ -61,6 +61,8 @@ struct ClientListResult {
     int count;
     const uint16_t* items; // entry numbers inside client_payload, host order
 };
+// The whole records of the last message's record area; none (all zero)
+// when it holds less than one record.
 struct ClientRecords {
     int count, length;
     const unsigned char* data;

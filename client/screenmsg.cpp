@@ -28,6 +28,7 @@ struct ScreenMsg {
     int firstupdate = 1;
     int clearsready = 0;
     int clears[SCR_ROWS] = {};
+    int clearattrs[SCR_ROWS] = {}; // the attribute a row was cleared to
     int clearflags = 0;
     long lastwait = 0;
     int fullrepaint = 0; // the next update sends every cell
@@ -46,6 +47,37 @@ void sent_cover_planes()
     }
 }
 
+// The client blanks what a ROW_CLEAR names: the copies of those cells are
+// blank too, so the next update sends what was drawn over them since.
+void blank_sent(int first, int count, int attr)
+{
+    sent_cover_planes();
+    std::memset(sm.sentchars.data() + first, ' ', static_cast<size_t>(count));
+    std::memset(sm.sentattrs.data() + first, attr, static_cast<size_t>(count));
+}
+
+void reset_clears()
+{
+    std::fill(sm.clears, sm.clears + SCR_ROWS, UNTOUCHED);
+    sm.clearflags = 0;
+}
+
+void mark_clear(int row, int col, int count, int flags, int attr)
+{
+    if (!sm.clearsready) {
+        sm.clearsready = 1;
+        reset_clears();
+    }
+    for (int i = 0; i < count && row < SCR_ROWS; ++i, ++row) {
+        if (row >= 0 && col < sm.clears[row]) {
+            sm.clears[row] = col;
+            sm.clearattrs[row] = attr;
+        }
+        col = 0;
+    }
+    sm.clearflags |= flags;
+}
+
 void copy_sent(int first, int count)
 {
     sent_cover_planes();
@@ -61,7 +93,7 @@ public:
     {
         if (c.cleared && client_feature(1)) {
             int rows = (c.row * SCR_COLS + c.col + c.n - 1) / SCR_COLS - c.row + 1;
-            client_mark_clear(c.row, c.col, rows, 0);
+            mark_clear(c.row, c.col, rows, 0, c.attr);
         }
         return false;
     }
@@ -95,12 +127,6 @@ public:
 
 ClientOutput output;
 ClientPort port;
-
-void reset_clears()
-{
-    std::fill(sm.clears, sm.clears + SCR_ROWS, UNTOUCHED);
-    sm.clearflags = 0;
-}
 
 void trace_update(int row, int col, int n, int flags)
 {
@@ -275,16 +301,7 @@ int client_misc_cmd(int cmd, int a, int b, int c, int d, int e)
 
 int client_mark_clear(int row, int col, int count, int flags)
 {
-    if (!sm.clearsready) {
-        sm.clearsready = 1;
-        reset_clears();
-    }
-    for (int i = 0; i < count && row < SCR_ROWS; ++i, ++row) {
-        if (row >= 0)
-            sm.clears[row] = std::min(sm.clears[row], col);
-        col = 0;
-    }
-    sm.clearflags |= flags;
+    mark_clear(row, col, count, flags, attrnormal);
     return 1;
 }
 
@@ -307,6 +324,9 @@ int client_send_clears()
             result = client_send_words(CM_ROW_CLEAR, words, 4);
             failed = result < 0;
         }
+        // A failed send counts as sent, as for an update.
+        for (int r = i; r < i + run; ++r)
+            blank_sent(r * SCR_COLS + sm.clears[r], SCR_COLS - sm.clears[r], sm.clearattrs[r]);
         i += run;
     }
     reset_clears();
@@ -365,3 +385,5 @@ ClientSent client_sent_for_test()
 }
 
 void client_screen_reset_for_test() { sm = ScreenMsg{}; }
+
+std::vector<StateBytes> client_screen_state_for_test() { return {state_bytes("sm", sm)}; }

@@ -282,3 +282,5 @@ void chooser_reset_for_test()
     clear_list();
     cs = ChooserState{};
 }
+
+std::vector<StateBytes> chooser_state_for_test() { return {state_bytes("cs", cs)}; }

@@ -262,3 +262,5 @@ void stdout_reopen()
 }
 
 void errscreen_reset_for_test() { es = ErrScreen{}; }
+
+std::vector<StateBytes> errscreen_state_for_test() { return {state_bytes("es", es)}; }

@@ -23,14 +23,14 @@
 namespace {
 
 struct FldEdit {
-    fieldrec rec;         // the record of infld
-    bool hidden;          // one-shot, set by getfield_hidden
-    const char* dispchar; // "#" while a hidden field is edited
-    int insert;           // the kept insert mode, FLD_INSERT or 0
-    int showf6arrow;      // QXSHOWF6ARROW, -1 until read
+    fieldrec rec = {};              // the record of infld
+    bool hidden = false;            // one-shot, set by getfield_hidden
+    const char* dispchar = nullptr; // "#" while a hidden field is edited
+    int insert = 0;                 // the kept insert mode, FLD_INSERT or 0
+    int showf6arrow = -1;           // QXSHOWF6ARROW, -1 until read
 };
 
-FldEdit st{{}, false, nullptr, 0, -1};
+FldEdit st{};
 
 // Screen writes along the field, which may run on over the next rows.
 int linear(const fieldrec* r, int offset) { return r->row * SCR_COLS + r->col + offset; }
@@ -514,6 +514,7 @@ const fieldrec& fldedit_last() { return st.rec; }
 
 void fldedit_reset_for_test()
 {
-    st = FldEdit{{}, false, nullptr, 0, -1};
-    fldstartpos = 0;
+    st = FldEdit{};
 }
+
+std::vector<StateBytes> fldedit_state_for_test() { return {state_bytes("st", st)}; }

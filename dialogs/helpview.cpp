@@ -764,3 +764,5 @@ void helpview_reset_for_test()
     helpclose();
     hs = HelpState{};
 }
+
+std::vector<StateBytes> helpview_state_for_test() { return {state_bytes("hs", hs)}; }

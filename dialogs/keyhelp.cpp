@@ -165,3 +165,5 @@ void keyhelp_reset_for_test()
 {
     kh = KeyHelp{};
 }
+
+std::vector<StateBytes> keyhelp_state_for_test() { return {state_bytes("kh", kh)}; }

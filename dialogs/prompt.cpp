@@ -22,8 +22,15 @@
 #include <cstdio>
 #include <cstring>
 
-unsigned char answermap[26] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M',
-                               'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'};
+namespace {
+
+// Each answer letter stands for itself until a caller maps it.
+constexpr AnswerMap ANSWERS_AT_START = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M',
+                                        'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'};
+
+} // namespace
+
+AnswerMap answermap = ANSWERS_AT_START;
 
 namespace {
 
@@ -493,6 +500,7 @@ void pwdboxoff()
 void prompt_reset_for_test()
 {
     ps = PromptState{};
-    for (int i = 0; i < 26; ++i)
-        answermap[i] = static_cast<unsigned char>('A' + i);
+    answermap = ANSWERS_AT_START;
 }
+
+std::vector<StateBytes> prompt_state_for_test() { return {state_bytes("ps", ps), state_bytes("answermap", answermap)}; }

@@ -3,8 +3,11 @@
 // shared with message boxes, and the menu password box.
 #pragma once
 
+#include <array>
+
 // Answer letters "A" to "Z" remapped; an entry of 0 keeps its letter.
-extern unsigned char answermap[26];
+using AnswerMap = std::array<unsigned char, 26>;
+extern AnswerMap answermap;
 
 int version_option(int argc, char** argv, const char* version);
 void screen_header(const char* version, const char* title);

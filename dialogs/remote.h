@@ -36,7 +36,7 @@ enum class RemoteEnd { left, brk, gone };
 
 // The client's answer to a selection list, checked against the list.
 struct remoteselection {
-    std::vector<short> items; // selected entry numbers, 1..NumNames, at most MaxSelect
+    std::vector<int> items;   // selected entry numbers, 1..NumNames, at most MaxSelect
     std::string name;         // the chosen name, trailing blanks cut
 };
 

@@ -286,22 +286,22 @@ void sel_openwin()
     erase.text[0] = '\0';
     for (int i = 0; i < n; ++i)
         std::strncat(erase.text, unit, sizeof erase.text - std::strlen(erase.text) - 1);
-    sel.winblock = winsave(sel.win.row, sel.win.col, sel.win.width + display.shadowcols,
-                           sel.win.height + display.shadowrows);
+    sel.winblock.reset(winsave(sel.win.row, sel.win.col, sel.win.width + display.shadowcols,
+                               sel.win.height + display.shadowrows));
     int flags = (display.nobox ? 0 : WIN_BORDER) | WIN_SHADOW | WIN_POPUP;
-    winframe(sel.winblock, &sel.listframe, flags);
-    winshadow(sel.winblock);
+    winframe(sel.winblock.get(), &sel.listframe, flags);
+    winshadow(sel.winblock.get());
     sel.winopen = 1;
     sel.prevshown = sel.nextshown = 0;
 }
 
 void sel_reopenwin()
 {
-    sel.winblock = winsave(sel.win.row, sel.win.col, sel.win.width + display.shadowcols,
-                           sel.win.height + display.shadowrows);
+    sel.winblock.reset(winsave(sel.win.row, sel.win.col, sel.win.width + display.shadowcols,
+                               sel.win.height + display.shadowrows));
     if (!display.nobox) {
         drawframe(&sel.listframe, colorscheme.PopupNormal);
-        winshadow(sel.winblock);
+        winshadow(sel.winblock.get());
     }
     sel.winopen = 1;
     sel.prevshown = sel.nextshown = 0;
@@ -312,8 +312,7 @@ void sel_closewin()
 {
     if (!sel.winopen)
         return;
-    winrestore(sel.winblock);
-    sel.winblock = nullptr;
+    winrestore(sel.winblock.release());
     sel.winopen = 0;
 }
 

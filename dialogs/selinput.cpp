@@ -192,7 +192,7 @@ bool skipped(Pos p, Pos from)
 // The selection emptied from its end, as a break leaves it.
 void empty_selection()
 {
-    std::vector<short>& items = sel.list->SelItems;
+    std::vector<int>& items = sel.list->SelItems;
     for (int i = sel.count - 1; i >= 0; --i) {
         if (!items.empty())
             items[i] = 0;
@@ -210,12 +210,12 @@ void end_by_break(HelpRun& h)
 
 void append_item(int n)
 {
-    std::vector<short>& items = sel.list->SelItems;
+    std::vector<int>& items = sel.list->SelItems;
     int i = 0;
     while (items[i] != 0)
         ++i;
     if (i < sel.list->MaxSelect) {
-        items[i] = static_cast<short>(n);
+        items[i] = n;
         items[i + 1] = 0;
     }
     ++sel.count;
@@ -305,7 +305,7 @@ int newname_key(int key)
 void take_answer(const remoteselection& answer)
 {
     SelList* l = sel.list;
-    std::vector<short> items = answer.items;
+    std::vector<int> items = answer.items;
     if (l->NewOption == 2 && items.size() == 1 && items[0] == sel.newitem)
         items.clear();
     l->SelItems.assign(std::max(items.size(), static_cast<size_t>(std::max(l->MaxSelect, 0))) + 1, 0);
@@ -557,10 +557,21 @@ void run_loop(HelpRun& h, bool resume)
     }
 }
 
+// An exception other than a break leaves the list with its window open;
+// the cells saved under it go then without being put back.
+struct ListWindowGuard {
+    ~ListWindowGuard()
+    {
+        sel.winblock.reset();
+        sel.winopen = 0;
+    }
+};
+
 } // namespace
 
 int HelpSel(int start)
 {
+    ListWindowGuard window;
     BrkContext ctx;
     scrhold();
     HelpRun h{1, 0, 0, nullptr, 0, start, false, false};
@@ -610,10 +621,10 @@ void sel_invert()
 {
     SelList* l = sel.list;
     int n = l->NumNames;
-    std::vector<short> kept(static_cast<size_t>(n) + 1);
+    std::vector<int> kept(static_cast<size_t>(n) + 1);
     int m = 0;
     for (; m < n && l->SelItems[m] != 0; ++m) {
-        short v = l->SelItems[m];
+        int v = l->SelItems[m];
         int i = m;
         for (; i > 0 && kept[i - 1] > v; --i)
             kept[i] = kept[i - 1];
@@ -625,7 +636,7 @@ void sel_invert()
             ++j;
         if (j < m && kept[j] == v)
             continue;
-        l->SelItems[out++] = static_cast<short>(v);
+        l->SelItems[out++] = v;
     }
     for (int i = out; i < n; ++i)
         l->SelItems[i] = 0;

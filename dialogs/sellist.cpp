@@ -22,7 +22,7 @@
 #include <cstring>
 #include <vector>
 
-SelState sel = {};
+SelState sel{};
 
 namespace {
 
@@ -53,15 +53,25 @@ bool record_fits()
     return true;
 }
 
+// Only the count matters: the directory is read in its own order.
 int count_dir_names(const char* dir, const char* pattern)
 {
     char name[33];
     int n = 0;
-    dir_open(dir ? dir : "");
+    dir_open(dir ? dir : "", DirOrder::asread);
     while (dir_next(pattern, name))
         ++n;
     dir_close();
     return n;
+}
+
+// MaxSelect as the names available allow, and room for that many numbers.
+void size_selection(int available)
+{
+    SelList* l = sel.list;
+    if (l->MaxSelect <= 0 || l->MaxSelect > available)
+        l->MaxSelect = available + (l->NewOption ? 1 : 0);
+    l->SelItems.assign(static_cast<size_t>(l->MaxSelect > 0 ? l->MaxSelect : 0) + 1, 0);
 }
 
 void drop_pmtblock()
@@ -262,6 +272,8 @@ int showsel_run(const char* dir, const char* pattern, SelFilter filter)
 
 } // namespace
 
+bool sel_sorts(const SelList* list) { return list->Prompt || (list->ListFlags & SEL_SORT); }
+
 int sel_entrywidth(const SelList* list)
 {
     if (list->NewOption == 1)
@@ -367,10 +379,12 @@ int sel_init(const char* dir, const char* pattern)
     sel.pmtblock.reset(winsave(l->PromptRow, l->PromptCol, w, 1));
     winframe(sel.pmtblock.get(), &sel.pmtframe, 0);
     winclrline(&sel.pmtframe, 0);
-    int n = !l->NameBuf.empty() ? l->NumNames : count_dir_names(dir, pattern);
-    if (l->MaxSelect <= 0 || l->MaxSelect > n)
-        l->MaxSelect = n + (l->NewOption ? 1 : 0);
-    l->SelItems.assign(static_cast<size_t>(l->MaxSelect > 0 ? l->MaxSelect : 0) + 1, 0);
+    // A single choice from a directory needs its count only when no name is
+    // listed: showsel_names takes it then, and a long directory is read once.
+    if (!l->NameBuf.empty())
+        size_selection(l->NumNames);
+    else
+        size_selection(l->MaxSelect == 1 ? 1 : count_dir_names(dir, pattern));
     return 1;
 }
 
@@ -385,12 +399,17 @@ int showsel_names(const char* dir, const char* pattern, SelFilter filter)
         }
     } else {
         dirlist(l, dir, pattern, filter);
+        if (l->NumNames == 0 && l->MaxSelect == 1)
+            size_selection(count_dir_names(dir, pattern));
         result = 0;
     }
     sel_addnew(l);
-    bool sorting = l->NumNames > 1 && (l->Prompt || (l->ListFlags & SEL_SORT));
-    if (sorting)
-        sel_sort(0, l->NumNames - 1);
+    // The offered entry keeps entry 1, so that it is what it shows there,
+    // whatever the names sort before.
+    int from = sel.newitem == 1 ? 1 : 0;
+    bool sorting = l->NumNames > 1 && sel_sorts(l);
+    if (sorting && l->NumNames - from > 1)
+        sel_sort(from, l->NumNames - 1);
     sel.sorted = sorting || l->NumNames <= 1;
     return result;
 }
@@ -410,7 +429,7 @@ int sel_mark(int n, int toggle)
 {
     if (sel.list->SelItems.empty())
         return 0;
-    short* items = sel.list->SelItems.data();
+    int* items = sel.list->SelItems.data();
     int i = 0;
     while (items[i] != 0 && items[i] != n)
         ++i;
@@ -427,7 +446,7 @@ int sel_mark(int n, int toggle)
     // The slots hold MaxSelect numbers and the terminator.
     if (i >= sel.list->MaxSelect)
         return 0;
-    items[i] = static_cast<short>(n);
+    items[i] = n;
     items[i + 1] = 0;
     ++sel.count;
     return 1;
@@ -612,9 +631,6 @@ int selpick(const char* const* strings, int current, int row, int col, int heigh
     return result;
 }
 
-void sellist_reset_for_test()
-{
-    sel = SelState{};
-    sel.dirfilter = -1;
-    sel.listslash = -1;
-}
+void sellist_reset_for_test() { sel = SelState{}; }
+
+std::vector<StateBytes> sellist_state_for_test() { return {state_bytes("sel", sel)}; }

@@ -30,7 +30,7 @@ struct SelList {
     int MaxSelect;               // 0 or less: as many as there are names
     int NameLen;
     int ColGap;
-    std::vector<short> SelItems; // selected entry numbers (1-based), ended by 0;
+    std::vector<int> SelItems;   // selected entry numbers (1-based), ended by 0;
                                  // MaxSelect + 1 of them once the list ran
     unsigned char NewOption;     // 0 none, 1 " [NEW]", 2 " [NONE]" as entry 1
     unsigned char PathInput;     // with NewOption: a typed name is a path

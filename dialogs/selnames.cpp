@@ -6,28 +6,17 @@
 #include "dialogs/sellist.h"
 #include "dialogs/selstate.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 constexpr int DIR_MAX = 255;
 constexpr int DIRNAME_SIZE = 33; // what dir_next delivers, terminator included
-
-// A directory text too long to be one is searched as an empty one.
-int count_names(const char* dir, const char* pattern)
-{
-    if (std::strlen(dir) > DIR_MAX)
-        return 0;
-    char name[DIRNAME_SIZE];
-    int n = 0;
-    dir_open(dir);
-    while (dir_next(pattern, name))
-        ++n;
-    dir_close();
-    return n;
-}
 
 bool dirs_only(const SelList* list)
 {
@@ -61,14 +50,52 @@ bool names_entry(int index, int whole)
     return sel.cmp(sel.typed, e, compared_len(e, whole)) == 0;
 }
 
-void swap_entries(int a, int b)
+int cmp_entries(int a, int b) { return sel.cmp(sel_entry(a), sel_entry(b), sel.width); }
+
+struct SortKey {
+    uint64_t prefix;
+    int index;
+};
+
+// The first eight characters upper-cased, as both comparisons see them:
+// compared as a number they order as the characters do; a NUL ends them.
+uint64_t folded_prefix(const char* entry)
 {
-    std::memcpy(scratchbuf, sel_entry(a), sel.width);
-    std::memcpy(sel_entry(a), sel_entry(b), sel.width);
-    std::memcpy(sel_entry(b), scratchbuf, sel.width);
+    uint64_t key = 0;
+    int n = sel.width < 8 ? sel.width : 8;
+    bool ended = false;
+    for (int i = 0; i < 8; ++i) {
+        unsigned c = 0;
+        if (i < n && !ended) {
+            c = static_cast<unsigned char>(entry[i]);
+            ended = c == 0;
+            c = ended ? 0 : static_cast<unsigned>(upcase(static_cast<int>(c))) & 0xFF;
+        }
+        key = key << 8 | c;
+    }
+    return key;
 }
 
-int cmp_entries(int a, int b) { return sel.cmp(sel_entry(a), sel_entry(b), sel.width); }
+// keys[i] names the entry that belongs at first + i; the entries of each
+// cycle move up one place through scratchbuf.
+void move_into_order(int first, std::vector<SortKey>& keys)
+{
+    for (size_t i = 0; i < keys.size(); ++i) {
+        int at = first + static_cast<int>(i);
+        if (keys[i].index == at)
+            continue;
+        std::memcpy(scratchbuf, sel_entry(at), sel.width);
+        size_t j = i;
+        while (keys[j].index != at) {
+            size_t from = static_cast<size_t>(keys[j].index - first);
+            std::memcpy(sel_entry(first + static_cast<int>(j)), sel_entry(keys[j].index), sel.width);
+            keys[j].index = first + static_cast<int>(j);
+            j = from;
+        }
+        std::memcpy(sel_entry(first + static_cast<int>(j)), scratchbuf, sel.width);
+        keys[j].index = first + static_cast<int>(j);
+    }
+}
 
 int linear_search(int whole)
 {
@@ -86,42 +113,41 @@ int linear_search(int whole)
 
 } // namespace
 
+// One pass over the directory: the buffer grows by a slot per name taken.
+// A list that sorts its names asks for them in any order, so a long
+// directory is sorted once.
 int dirlist(SelList* list, const char* dir, const char* pattern, SelFilter filter)
 {
     bool filtered = dirs_only(list);
-    char path[DIR_MAX + 1];
-    std::snprintf(path, sizeof path, "%s", dir ? dir : "");
-    bool usable = !dir || std::strlen(dir) <= DIR_MAX;
     int first = list->NewOption ? 1 : 0;
-    int count = usable ? count_names(path, pattern) : 0;
-    list->NameBuf.clear();
-    if (count + first == 0) {
-        list->NumNames = 0;
-        return 0;
-    }
-    count += first;
     int w = sel_entrywidth(list);
-    list->NameBuf.assign(static_cast<size_t>(count) * w, ' ');
-
+    list->NameBuf.assign(static_cast<size_t>(first) * w, ' ');
     int k = 0;
-    char name[DIRNAME_SIZE];
-    if (usable) {
-        dir_open(path);
-        // Names that appeared since the count are beyond the buffer.
-        while (k + first < count && dir_next(pattern, name)) {
+    // A directory text too long to be one is searched as an empty one.
+    if (!dir || std::strlen(dir) <= DIR_MAX) {
+        char path[DIR_MAX + 1];
+        std::snprintf(path, sizeof path, "%s", dir ? dir : "");
+        char name[DIRNAME_SIZE];
+        dir_open(path, sel_sorts(list) ? DirOrder::asread : DirOrder::byname);
+        while (dir_next(pattern, name)) {
             if (filter && !filter(list, name))
                 continue;
-            if (filtered && !isdir(path, name))
+            // The listing knows each name's type: no look at the file.
+            if (filtered && !dir_isdir())
                 continue;
-            char* slot = list->NameBuf.data() + static_cast<size_t>(k + first) * w;
+            list->NameBuf.resize(static_cast<size_t>(first + k + 1) * w, ' ');
+            char* slot = list->NameBuf.data() + static_cast<size_t>(first + k) * w;
             if (dirmatch(name, slot, pattern, w))
                 ++k;
             else
-                std::memset(slot, ' ', w);
+                list->NameBuf.resize(static_cast<size_t>(first + k) * w);
         }
         dir_close();
     }
+    list->NameBuf.resize(static_cast<size_t>(first + k) * w);
     list->NumNames = k + first;
+    if (list->NumNames == 0)
+        list->NameBuf = {};
     return list->NumNames > 0 ? 1 : 0;
 }
 
@@ -183,37 +209,24 @@ int wildmatch(const char* pattern, const char* name)
     }
 }
 
-// Hoare's partition; the smaller part recurses so that the depth stays
-// logarithmic, the larger one is taken by the loop.
+// Sorts through (key, index) pairs: the key holds the first eight
+// characters as the comparison folds them, so most comparisons never reach
+// the entries, and each entry then moves once, along the cycles of the
+// order found. Equal names keep their order.
 void sel_sort(int first, int last)
 {
-    while (first < last) {
-        int i = first, j = last, p = (first + last + 1) / 2;
-        do {
-            while (i < last && cmp_entries(i, p) < 0)
-                ++i;
-            while (j > first && cmp_entries(p, j) < 0)
-                --j;
-            if (i <= j) {
-                swap_entries(i, j);
-                if (p == i)
-                    p = j;
-                else if (p == j)
-                    p = i;
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (j - first < last - i) {
-            if (first < j)
-                sel_sort(first, j);
-            first = i;
-        } else {
-            if (i < last)
-                sel_sort(i, last);
-            last = j;
-        }
+    if (first >= last)
+        return;
+    bool folded = sel.cmp == uncmp || sel.cmp == sel_cmpnocase;
+    std::vector<SortKey> keys(static_cast<size_t>(last - first) + 1);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        int index = first + static_cast<int>(i);
+        keys[i] = {folded ? folded_prefix(sel_entry(index)) : 0, index};
     }
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : cmp_entries(a.index, b.index) < 0;
+    });
+    move_into_order(first, keys);
 }
 
 int sel_search(int whole)
@@ -252,7 +265,10 @@ int sel_bsearch(int whole)
         return -1;
     char key[SEL_TYPEDMAX];
     padcopy(sel.typed, key, sel.width);
-    int lo = 0, hi = n - 1, r = 0, m = 0;
+    // The offered entry stands before the sorted names, out of their order.
+    int lo = sel.newitem == 1 ? 1 : 0, hi = n - 1, r = 0, m = lo;
+    if (lo > hi)
+        return -1;
     while (lo <= hi) {
         m = (lo + hi + 1) / 2;
         r = sel.cmp(sel_entry(m), key, sel.width);

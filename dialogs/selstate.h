@@ -30,19 +30,21 @@ struct SelState {
     std::unique_ptr<scrblock> pmtblock; // the cells under the prompt
     framerec pmtframe;
     framerec win;   // the list window without its shadow
-    scrblock* winblock;
+    std::unique_ptr<scrblock> winblock; // the cells under the list window
     int winopen;
     framerec listframe;
     const char* prevmark;
     const char* nextmark;
     int prevshown, nextshown;
     int hirow, hicol; // the cell drawn highlighted
-    int dirfilter;    // QXDIRFILTER, -1 until read
-    int listslash;    // QXLISTSLASH, -1 until read
+    int dirfilter = -1; // QXDIRFILTER, -1 until read
+    int listslash = -1; // QXLISTSLASH, -1 until read
 };
 
 extern SelState sel;
 
+// A list with a prompt or SEL_SORT sorts its names.
+bool sel_sorts(const SelList* list);
 // NameLen, widened to hold the offered entry's text.
 int sel_entrywidth(const SelList* list);
 // Entry of a 0-based index in NameBuf.

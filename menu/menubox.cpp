@@ -539,3 +539,5 @@ void menubox_reset_for_test()
 {
     mb = MenuBox{};
 }
+
+std::vector<StateBytes> menubox_state_for_test() { return {state_bytes("mb", mb)}; }

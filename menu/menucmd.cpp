@@ -423,3 +423,5 @@ void menucmd_reset_for_test()
     menu_delbatch();
     mc = MenuCmd{};
 }
+
+std::vector<StateBytes> menucmd_state_for_test() { return {state_bytes("mc", mc)}; }

@@ -260,3 +260,9 @@ void menufile_reset_for_test()
     menureq = menudesc{};
     mf = MenuFile{};
 }
+
+std::vector<StateBytes> menufile_state_for_test()
+{
+    return {state_bytes("_menubuf", _menubuf), state_bytes("menudescs", menudescs), state_bytes("menupw", menupw),
+            state_bytes("menuhelp", menuhelp), state_bytes("menureq", menureq), state_bytes("mf", mf)};
+}

@@ -75,6 +75,18 @@ int next_number(const char** text)
     return static_cast<int>(std::clamp(v, 0L, 0x7fffffffL));
 }
 
+// The entry's type as the directory gives it; only a link or a file
+// system that does not tell needs a look at the file itself.
+bool entry_isdir(DIR* d, const dirent* e)
+{
+    if (e->d_type == DT_DIR)
+        return true;
+    if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+        return false;
+    struct stat st;
+    return fstatat(dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 bool sysfs_match(const char* pattern, const char* name)
@@ -87,19 +99,50 @@ bool sysfs_match(const char* pattern, const char* name)
     return match_plain(std::string(pattern, len - 2).c_str(), name);
 }
 
-bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* names)
+SysDir::SysDir(const char* dir) : dir_(opendir(dir)) {}
+
+SysDir::~SysDir()
+{
+    if (dir_)
+        closedir(dir_);
+}
+
+bool SysDir::next(const char* pattern, DirName* out)
+{
+    if (!dir_)
+        return false;
+    while (const dirent* e = readdir(dir_)) {
+        if (sysfs_match(pattern, e->d_name)) {
+            out->name = e->d_name;
+            out->isdir = entry_isdir(dir_, e);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool sysfs_list(const char* dir, const char* pattern, std::vector<DirName>* names, DirOrder order)
 {
     names->clear();
-    DIR* d = opendir(dir);
-    if (!d)
+    SysDir d(dir);
+    if (!d.ok())
         return false;
-    while (const dirent* e = readdir(d)) {
-        if (sysfs_match(pattern, e->d_name))
-            names->emplace_back(e->d_name);
-    }
-    closedir(d);
-    std::sort(names->begin(), names->end());
+    DirName n;
+    while (d.next(pattern, &n))
+        names->push_back(n);
+    if (order == DirOrder::byname)
+        std::sort(names->begin(), names->end(), [](const DirName& a, const DirName& b) { return a.name < b.name; });
     return true;
+}
+
+bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* names, DirOrder order)
+{
+    std::vector<DirName> listed;
+    bool ok = sysfs_list(dir, pattern, &listed, order);
+    names->clear();
+    for (DirName& n : listed)
+        names->push_back(std::move(n.name));
+    return ok;
 }
 
 bool sysfs_remote_type(unsigned long type)

@@ -1,5 +1,6 @@
 // Linux stand-ins for the file and system queries of the base services.
 #pragma once
+#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,41 @@
 // so "*.*" takes names that have no dot.
 bool sysfs_match(const char* pattern, const char* name);
 
-// The names of a directory that match the pattern, sorted by byte value so
-// that two passes over an unchanged directory agree. False when the
+// How a directory listing is ordered: by byte value, so that two passes
+// over an unchanged directory agree, or as the directory holds them, for a
+// caller that sorts the names itself.
+enum class DirOrder { byname, asread };
+
+// A name of a directory listing and whether it names a directory, a link
+// followed as stat follows it.
+struct DirName {
+    std::string name;
+    bool isdir;
+};
+
+// Reads a directory's names one at a time, in the order it holds them,
+// so that a long directory is never held whole.
+class SysDir {
+public:
+    // ok() is false when the directory cannot be read (errno tells why).
+    explicit SysDir(const char* dir);
+    ~SysDir();
+    SysDir(const SysDir&) = delete;
+    SysDir& operator=(const SysDir&) = delete;
+    bool ok() const { return dir_ != nullptr; }
+    // The next name that matches the pattern; false at the end.
+    bool next(const char* pattern, DirName* out);
+
+private:
+    DIR* dir_;
+};
+
+// The names of a directory that match the pattern. False when the
 // directory cannot be read (errno tells why).
-bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* names);
+bool sysfs_list(const char* dir, const char* pattern, std::vector<DirName>* names,
+                DirOrder order = DirOrder::byname);
+bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* names,
+                DirOrder order = DirOrder::byname);
 
 // True for the type number of a network file system (statfs f_type).
 bool sysfs_remote_type(unsigned long type);

@@ -551,3 +551,8 @@ void prtcodes_reset_for_test()
     prtHdr = PrtHdr();
     pc = PrtCodes();
 }
+
+std::vector<StateBytes> prtcodes_state_for_test()
+{
+    return {state_bytes("prtCodes", prtCodes), state_bytes("prtHdr", prtHdr), state_bytes("pc", pc)};
+}

@@ -749,3 +749,5 @@ void prtjob_reset_for_test()
     prtCancel = 0;
     pj = PrtJob();
 }
+
+std::vector<StateBytes> prtjob_state_for_test() { return {state_bytes("prtCancel", prtCancel), state_bytes("pj", pj)}; }

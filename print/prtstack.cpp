@@ -403,9 +403,12 @@ void prtPopAll()
 
 void prtstack_reset_for_test()
 {
-    ps.stack.clear();
-    ps.room = 0;
-    ps.selecting = false;
+    ps = PrtStack{};
     prtCur = nullptr;
     prtstackPtr = 0;
+}
+
+std::vector<StateBytes> prtstack_state_for_test()
+{
+    return {state_bytes("ps", ps), state_bytes("prtCur", prtCur), state_bytes("prtstackPtr", prtstackPtr)};
 }

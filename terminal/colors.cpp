@@ -34,8 +34,12 @@ int readcolor(const char* name, int def) { return getnumber(name, def) & 0xFF; }
 
 } // namespace
 
+namespace {
+constexpr int COLOR_AT_START = 1;
+}
+
 ColorScheme colorscheme = default_scheme;
-int colorflag = 1;
+int colorflag = COLOR_AT_START;
 
 void load_colors()
 {
@@ -133,6 +137,12 @@ CursorPushed::~CursorPushed()
 void colors_reset_for_test()
 {
     colorscheme = default_scheme;
-    colorflag = 1;
+    colorflag = COLOR_AT_START;
     cursstack = CursorStack{};
+}
+
+std::vector<StateBytes> colors_state_for_test()
+{
+    return {state_bytes("colorscheme", colorscheme), state_bytes("colorflag", colorflag),
+            state_bytes("cursstack", cursstack)};
 }

@@ -553,3 +553,9 @@ void conlayer_reset_for_test()
     concols = SCR_COLS;
     conrows = CON_ROWS;
 }
+
+std::vector<StateBytes> conlayer_state_for_test()
+{
+    return {state_bytes("cs", cs), state_bytes("mousestate", mousestate), state_bytes("concols", concols),
+            state_bytes("conrows", conrows)};
+}

@@ -13,7 +13,11 @@
 #include <algorithm>
 #include <cstdio>
 
-int pendingkey = -1;
+namespace {
+constexpr int NO_PENDING_KEY = -1;
+}
+
+int pendingkey = NO_PENDING_KEY;
 int keepkeyname = 0;
 
 namespace {
@@ -134,9 +138,9 @@ int getkey()
     if (brkpending) {
         break_path(keep);
         k = 3;
-    } else if (pendingkey != -1) {
+    } else if (pendingkey != NO_PENDING_KEY) {
         k = pendingkey;
-        pendingkey = -1;
+        pendingkey = NO_PENDING_KEY;
         by_value = true;
     } else if (keystr_count() > 0) {
         k = keystr_take();
@@ -219,6 +223,11 @@ int isenterkey(int key) { return key == 13 || key == K_CDWN; }
 void keyinput_reset_for_test()
 {
     ki = KeyInput{};
-    pendingkey = -1;
+    pendingkey = NO_PENDING_KEY;
     keepkeyname = 0;
+}
+
+std::vector<StateBytes> keyinput_state_for_test()
+{
+    return {state_bytes("ki", ki), state_bytes("pendingkey", pendingkey), state_bytes("keepkeyname", keepkeyname)};
 }

@@ -121,3 +121,5 @@ void keymap_reset_for_test()
     keytab.loaded = 0;
     keytab_reset_for_test();
 }
+
+std::vector<StateBytes> keymap_state_for_test() { return {state_bytes("km", km)}; }

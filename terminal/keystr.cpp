@@ -110,3 +110,5 @@ int keystr_first() { return keystr_count() > 0 ? kq.keys[kq.readpos] : 0; }
 int keystr_take() { return keystr_count() > 0 ? kq.keys[kq.readpos++] : 0; }
 
 void keystr_reset_for_test() { kq = KeyQueue{}; }
+
+std::vector<StateBytes> keystr_state_for_test() { return {state_bytes("kq", kq)}; }

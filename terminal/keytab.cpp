@@ -13,9 +13,13 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+constexpr int ATTR_AT_START = 7;
+}
+
 int currow = 0, curcol = 0;
 int scrwidth = SCR_COLS, scrrows = SCR_ROWS;
-int attrcur = 7;
+int attrcur = ATTR_AT_START;
 int wrapped = 0;
 const char* lastkeyname = nullptr;
 
@@ -215,7 +219,11 @@ bool cursor_moves_past_end()
 
 } // namespace
 
-KeyTab keytab = {rows_init(), 0, BUILTIN_COUNT};
+namespace {
+KeyTab keytab_at_start() { return KeyTab{rows_init(), 0, BUILTIN_COUNT}; }
+}
+
+KeyTab keytab = keytab_at_start();
 
 int tfunc(int c)
 {
@@ -380,9 +388,16 @@ const keyrow* keytab_builtin(int* count)
 
 void keytab_reset_for_test()
 {
-    keytab = KeyTab{rows_init(), 0, BUILTIN_COUNT};
+    keytab = keytab_at_start();
     ts = TermState{};
     currow = curcol = wrapped = 0;
-    attrcur = 7;
+    attrcur = ATTR_AT_START;
     lastkeyname = nullptr;
+}
+
+std::vector<StateBytes> keytab_state_for_test()
+{
+    return {state_bytes("keytab", keytab), state_bytes("ts", ts), state_bytes("currow", currow),
+            state_bytes("curcol", curcol), state_bytes("wrapped", wrapped), state_bytes("attrcur", attrcur),
+            state_bytes("lastkeyname", lastkeyname)};
 }

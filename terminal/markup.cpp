@@ -60,7 +60,7 @@ struct Markup {
     int counter = FIRSTBUTTON;
 };
 
-Markup mk;
+Markup mk{};
 
 int byte(const char* p) { return static_cast<unsigned char>(*p); }
 
@@ -510,14 +510,6 @@ const msgbtn* const* msgbtn_list() { return mk.list; }
 
 const msgbtnop* msgbtn_oplist() { return mk.ops; }
 
-void markup_reset_for_test()
-{
-    for (int i = 0; i < MAXBUTTONS; ++i)
-        free_record(i);
-    mk.count = 0;
-    mk.placed = 0;
-    mk.onlybuttons_request = 0;
-    mk.counter = FIRSTBUTTON;
-    mk.list[0] = nullptr;
-    mk.ops[0] = {};
-}
+void markup_reset_for_test() { mk = Markup{}; }
+
+std::vector<StateBytes> markup_state_for_test() { return {state_bytes("mk", mk)}; }

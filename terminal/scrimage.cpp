@@ -11,7 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
-ScrImage scrimage = {nullptr, nullptr, nullptr, 0, SCR_CELLS, 0, 0, 1, 1, -1};
+namespace {
+constexpr ScrImage SCR_START = {nullptr, nullptr, nullptr, 0, SCR_CELLS, 0, 0, 1, 1, -1};
+}
+
+ScrImage scrimage = SCR_START;
 
 namespace {
 
@@ -372,6 +376,8 @@ void scrimage_reset_for_test()
     std::free(scrimage.chars);
     std::free(scrimage.attrs);
     std::free(scrimage.cellbuf);
-    scrimage = ScrImage{nullptr, nullptr, nullptr, 0, SCR_CELLS, 0, 0, 1, 1, -1};
+    scrimage = SCR_START;
     scrout_reset_for_test();
 }
+
+std::vector<StateBytes> scrimage_state_for_test() { return {state_bytes("scrimage", scrimage)}; }

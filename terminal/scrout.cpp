@@ -34,3 +34,5 @@ void scr_remove_output(ScreenOutput* out)
 std::span<ScreenOutput* const> scr_outputs() { return outputs(); }
 
 void scrout_reset_for_test() { outputs() = {&console_output()}; }
+
+std::vector<StateBytes> scrout_state_for_test() { return {state_bytes("outputs", outputs())}; }

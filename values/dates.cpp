@@ -387,3 +387,5 @@ void dates_reset_for_test()
 {
     state = DateState{};
 }
+
+std::vector<StateBytes> dates_state_for_test() { return {state_bytes("state", state)}; }

@@ -530,7 +530,12 @@ int loadedits(const char* dataname)
 
 void editpat_reset_for_test()
 {
-    st.loads.clear();
+    st = EditPat{};
     useredits = nullptr;
     fldstartpos = 0;
+}
+
+std::vector<StateBytes> editpat_state_for_test()
+{
+    return {state_bytes("st", st), state_bytes("useredits", useredits), state_bytes("fldstartpos", fldstartpos)};
 }

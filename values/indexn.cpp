@@ -422,3 +422,5 @@ void indexn_reset_for_test()
 {
     numstate = NumState{};
 }
+
+std::vector<StateBytes> indexn_state_for_test() { return {state_bytes("numstate", numstate)}; }

@@ -356,3 +356,5 @@ void typedit_reset_for_test()
 {
     st = TypEdit{};
 }
+
+std::vector<StateBytes> typedit_state_for_test() { return {state_bytes("st", st)}; }

@@ -102,6 +102,28 @@ TEST_F(DirSearch, TrailingSeparatorsAndRestarting)
     EXPECT_EQ(dir_next(nullptr, name), 0);
 }
 
+// Each name's type comes with the listing; links count by what they name.
+TEST_F(DirSearch, TheTypeOfTheNameDeliveredLast)
+{
+    ASSERT_EQ(symlink("sub", tmp.file("tosub").c_str()), 0);
+    ASSERT_EQ(symlink("c", tmp.file("toc").c_str()), 0);
+    ASSERT_EQ(symlink("none", tmp.file("tonone").c_str()), 0);
+    for (DirOrder order : {DirOrder::byname, DirOrder::asread}) {
+        ASSERT_EQ(dir_open(tmp.path().c_str(), order), 1);
+        EXPECT_EQ(dir_isdir(), 0) << "nothing delivered yet";
+        std::string dirs;
+        char name[33];
+        while (dir_next("*", name))
+            if (dir_isdir())
+                dirs += std::string(dirs.empty() ? "" : " ") + name;
+        if (order == DirOrder::byname)
+            EXPECT_EQ(dirs, "sub tosub");
+        else
+            EXPECT_TRUE(dirs == "sub tosub" || dirs == "tosub sub") << dirs;
+        dir_close();
+    }
+}
+
 TEST_F(DirSearch, RootAndPathLimit)
 {
     ASSERT_EQ(dir_open("/"), 1);

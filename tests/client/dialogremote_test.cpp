@@ -158,7 +158,7 @@ TEST_F(DialogRemoteTest, SelectWaitTakesOnlyAReplyThatFitsTheList)
     give(message(CM_SELECT_RESULT, {2, 0, 4, 1}, "PAYROLL.DAT   ", 14));
     remoteselection answer;
     ASSERT_EQ(remote().select_wait(&l, 7, answer), RemoteEnd::left);
-    EXPECT_EQ(answer.items, (std::vector<short>{4, 1}));
+    EXPECT_EQ(answer.items, (std::vector<int>{4, 1}));
     EXPECT_EQ(answer.name, "PAYROLL") << "cut to the width, then the blanks";
     EXPECT_EQ(HowMuchWaitingToRead(), 0) << "every message read";
 
@@ -169,6 +169,40 @@ TEST_F(DialogRemoteTest, SelectWaitTakesOnlyAReplyThatFitsTheList)
 
     give(message(CM_KEY_INPUT, {2, 0, 'y', K_BRKY}) + message(CM_SELECT_RESULT, {1, 0, 1}, "a", 1));
     EXPECT_EQ(remote().select_wait(&l, 7, answer), RemoteEnd::brk);
+}
+
+// A reply whose record length is longer than its record area brings no
+// name: the answer and its trace read nothing past the message.
+TEST_F(DialogRemoteTest, AShortRecordAreaBringsNoName)
+{
+    TempDir tmp;
+    EnvGuard env;
+    env.set("QXSCRAPERLOG", tmp.file("trace"));
+    client_reset_for_test();
+    attach();
+    SelList l = {};
+    l.NumNames = 4;
+    l.MaxSelect = 1;
+    struct Case {
+        std::string area;
+        int reclen;
+        const char* name;
+    } cases[] = {
+        {"ab", 40, ""},
+        {"PAYROLL", 7, "PAYROLL"},
+        {"PAYROLL.DAT   x", 14, "PAYROLL"},
+        {"cd", 40, ""},
+    };
+    for (const Case& c : cases) {
+        give(message(CM_SELECT_RESULT, {1, 0, 2}, c.area, c.reclen));
+        remoteselection answer;
+        ASSERT_EQ(remote().select_wait(&l, 7, answer), RemoteEnd::left);
+        EXPECT_EQ(answer.items, (std::vector<int>{2}));
+        EXPECT_EQ(answer.name, c.name) << c.area << "/" << c.reclen;
+    }
+    std::string trace = tmp.read("trace");
+    EXPECT_NE(trace.find("resName = 'PAYROLL'"), std::string::npos);
+    EXPECT_NE(trace.find("resName = ''"), std::string::npos);
 }
 
 TEST_F(DialogRemoteTest, SelectInit)

@@ -109,6 +109,30 @@ TEST_F(LinkTest, EmptyBodyCompletesInOneCallAndUnknownTypesReturn)
     EXPECT_EQ(client_records.data, nullptr);
 }
 
+// Only whole records of the area are records; an area shorter than its
+// record length has none, and nothing points into the bytes behind it.
+TEST_F(LinkTest, RecordsAreTheWholeRecordsOfTheArea)
+{
+    struct Case {
+        std::string area;
+        int reclen;
+        int count, length;
+    } cases[] = {
+        {"ab", 40, 0, 0},
+        {"", 12, 0, 0},
+        {"abcdefgh", 8, 1, 8},
+        {"abcdefghij", 4, 2, 4},
+    };
+    attach();
+    for (const Case& c : cases) {
+        give(message(21, {1, 0, 1}, c.area, c.reclen));
+        EXPECT_EQ(ReceiveMessages(1), 21);
+        EXPECT_EQ(client_records.count, c.count) << c.area << "/" << c.reclen;
+        EXPECT_EQ(client_records.length, c.length) << c.area << "/" << c.reclen;
+        EXPECT_EQ(client_records.data == nullptr, c.count == 0) << c.area << "/" << c.reclen;
+    }
+}
+
 TEST_F(LinkTest, SelectResultMouseAndFieldLeaveResults)
 {
     attach();

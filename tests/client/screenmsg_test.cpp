@@ -6,6 +6,7 @@
 #include "client/testreset.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -153,6 +154,79 @@ TEST_F(ScreenMsgTest, ClearingRowsThroughTheConsoleLayerWhenTheClientAsks)
     ASSERT_GE(m.size(), 1u);
     EXPECT_EQ(m[0].type, 40);
     EXPECT_EQ(m[0].words, (std::vector<int>{0, 0, 24, 0}));
+}
+
+// The client's grid as it replays what dalvo sends: ROW_CLEAR blanks its
+// rows with the normal attribute, SCREEN_UPDATE writes literal cells, runs
+// and leaves skipped cells alone.
+struct ClientGrid {
+    std::string chars = std::string(SCR_CELLS, ' ');
+    std::string attrs = std::string(SCR_CELLS, '\x07');
+
+    void apply(int type, const std::vector<int>& w)
+    {
+        if (type == 40) {
+            for (int r = w[0], col = w[1]; r < w[0] + w[2] && r < SCR_ROWS; ++r, col = 0)
+                for (int c = col; c < SCR_COLS; ++c)
+                    put(r * SCR_COLS + c, ' ', 7);
+        } else if (type == 3) {
+            int cell = w[0] * SCR_COLS + w[1];
+            for (size_t i = 4; i + 1 < w.size(); i += 2) {
+                if (w[i] == 0xFFFD) {
+                    cell += w[i + 1];
+                } else if (w[i] == 0xFFFE) {
+                    for (int k = 0; k < w[i + 1]; ++k)
+                        put(cell++, w[i + 2], w[i + 3]);
+                    i += 2;
+                } else {
+                    put(cell++, w[i], w[i + 1]);
+                }
+            }
+        }
+    }
+    void put(int cell, int c, int a)
+    {
+        chars[cell] = static_cast<char>(c);
+        attrs[cell] = static_cast<char>(a);
+    }
+    std::string row(int r) const { return chars.substr(r * SCR_COLS, SCR_COLS); }
+};
+
+std::string image_row(int r) { return std::string(reinterpret_cast<const char*>(scrimage.chars) + r * SCR_COLS, SCR_COLS); }
+
+// Each menu cycle clears the screen and draws the same texts again; what
+// the client shows after each refresh is the screen, with or without
+// ROW_CLEAR, whatever stood there between two refreshes.
+TEST_F(ScreenMsgTest, TheClientsGridFollowsClearsAndRedraws)
+{
+    auto text = [](const char* t, int row, int col) { scrtext(t, static_cast<int>(std::strlen(t)), row, col); };
+    struct Step {
+        std::function<void()> draw;
+        const char* what;
+    } steps[] = {
+        {[&] { text("Current file name: cust", 0, 0); text("Main Menu", 5, 30); }, "first frame"},
+        {[&] { scrclrscr(); text("Current file name: cust", 0, 0); text("Main Menu", 5, 30); }, "cleared, same texts"},
+        {[&] { scrclrscr(); text("Current file name: cust", 0, 0); }, "cleared, the menu gone"},
+        {[&] { text("Sub Menu", 5, 30); scrgotoxy(5, 34); scrclreol(); text("Menu", 5, 34); }, "line cut, redrawn"},
+        {[&] { scrclrscr(); scrrefresh(); text("Current file name: cust", 0, 0); }, "a refresh in between"},
+    };
+    for (const char* feature : {"0", "1"}) {
+        EnvGuard env;
+        env.set("ZRCLIENT_FEATURE", feature);
+        client_reset_for_test();
+        fresh_pair();
+        scrclrscr();
+        take();
+        ClientGrid grid;
+        for (const Step& s : steps) {
+            s.draw();
+            scrrefresh();
+            for (const Msg& m : messages())
+                grid.apply(m.type, m.words);
+            for (int r = 0; r < SCR_ROWS; ++r)
+                ASSERT_EQ(grid.row(r), image_row(r)) << "ZRCLIENT_FEATURE=" << feature << ", " << s.what << ", row " << r;
+        }
+    }
 }
 
 TEST_F(ScreenMsgTest, PopupAnnouncementsAndInitPayload)

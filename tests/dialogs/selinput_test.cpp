@@ -333,7 +333,7 @@ TEST_F(SelInput, TheRemoteTakesTheListInsteadOfTheConsole)
         const char* what;
         bool sent;
         RemoteEnd end;
-        std::vector<short> items;
+        std::vector<int> items;
         std::string name;
         int newoption, maxselect;
         int want, wanterr, breaks;
@@ -392,7 +392,7 @@ TEST_F(SelInput, InvertDirectly)
     sel.list = &list;
     sel.count = 2;
     sel_invert();
-    EXPECT_EQ(list.SelItems, (std::vector<short>{1, 3, 5, 0, 0, 0}));
+    EXPECT_EQ(list.SelItems, (std::vector<int>{1, 3, 5, 0, 0, 0}));
     EXPECT_EQ(sel.count, 3);
 }
 

@@ -131,6 +131,73 @@ TEST_F(SelPrompt, OfferedEntries)
     }
 }
 
+// The offered entry keeps entry 1 whatever sorts before it (a blank and a
+// letter, a control byte): each entry chosen is the one shown there.
+TEST_F(SelPrompt, TheOfferedEntryStaysFirstAndEachChoiceIsWhatItShows)
+{
+    struct Case {
+        const char* keys;
+        const char* name;
+        int chosen;
+    } cases[] = {
+        {"[ENTR]", "", 0},
+        {"[CDWN][ENTR]", "\x01" "ctl", 1},
+        {"[CDWN][CDWN][ENTR]", " Ab", 1},
+        {"[CDWN][CDWN][CDWN][ENTR]", "cust", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        next_case();
+        prompt("Enter File Name: ");
+        list.NewOption = 2;
+        list.FileChars = 1;
+        list.ListFirst = 1;
+        names({"", "cust", " Ab", "\x01" "ctl"}, 8);
+        EXPECT_EQ(run(c.keys), c.chosen);
+        EXPECT_EQ(entry(1), " [NONE] ");
+        EXPECT_EQ(entry(2), "\x01" "ctl    ");
+        EXPECT_EQ(entry(3), " Ab     ");
+        EXPECT_EQ(sel.newitem, 1);
+        EXPECT_EQ(result(), c.name);
+    }
+}
+
+// Entry numbers past 32767 are chosen like any other, typed at the prompt,
+// typed in the list, or picked by ListSel.
+TEST_F(SelPrompt, AnEntryNearTheEndOfThirtyThreeThousandIsChosen)
+{
+    std::vector<std::string> many;
+    for (int i = 1; i <= 33000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "m%05d", i);
+        many.emplace_back(name);
+    }
+    struct Case {
+        bool listfirst;
+        const char* keys;
+    } cases[] = {{false, "m32800[ENTR]"}, {true, "m32800[ENTR]"}, {true, "m32999[ENTR]"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        next_case();
+        prompt("Enter Menu Name: ");
+        list.FileChars = 1;
+        list.ListFirst = c.listfirst;
+        names(many, 8);
+        EXPECT_EQ(run(c.keys), 1);
+        std::string want = std::string(c.keys).substr(0, 6);
+        EXPECT_EQ(result(), want);
+        ASSERT_FALSE(list.SelItems.empty());
+        EXPECT_EQ(list.SelItems[0], std::stoi(want.substr(1)));
+    }
+    next_case();
+    names(many, 8);
+    list.MaxSelect = 1;
+    list.CurItem = 32900;
+    keys("[CDWN][ENTR]");
+    EXPECT_EQ(ListSel(&list), 32902) << "the entry after the start";
+    EXPECT_EQ(result(), "m32902");
+}
+
 TEST_F(SelPrompt, EmptyDirectory)
 {
     std::string tmpl = (std::filesystem::temp_directory_path() / "selemptyXXXXXX").string();
@@ -292,17 +359,17 @@ TEST_F(SelPrompt, ResultIsCopiedWithinTheCallersBuffer)
 TEST_F(SelPrompt, MarkToggles)
 {
     list.SelItems = {1, 3, 5, 0, 0, 0};
-    const short* items = list.SelItems.data();
+    const int* items = list.SelItems.data();
     list.MaxSelect = 5;
     sel.list = &list;
     sel.count = 3;
     EXPECT_EQ(sel_mark(3, 0), 1);
     EXPECT_EQ(sel_mark(4, 0), 0);
     EXPECT_EQ(sel_mark(3, 1), 1);
-    EXPECT_EQ(std::vector<short>(items, items + 4), (std::vector<short>{1, 5, 0, 0}));
+    EXPECT_EQ(std::vector<int>(items, items + 4), (std::vector<int>{1, 5, 0, 0}));
     EXPECT_EQ(sel.count, 2);
     EXPECT_EQ(sel_mark(7, 1), 1);
-    EXPECT_EQ(std::vector<short>(items, items + 4), (std::vector<short>{1, 5, 7, 0}));
+    EXPECT_EQ(std::vector<int>(items, items + 4), (std::vector<int>{1, 5, 7, 0}));
     EXPECT_EQ(sel.count, 3);
 }
 
@@ -352,8 +419,9 @@ int abandon(SelList* l, int key)
 }
 
 // A list filled from a directory and left by an exception: the record took
-// its buffers with it, and the saved prompt cells went too. Run under the
-// sanitizers with leak detection on.
+// its buffers with it, and the cells saved under the prompt and under the
+// list window went too. Run under the sanitizers with leak detection on,
+// after the list state is put back as the next test finds it.
 TEST_F(SelPrompt, AnAbandonedListLeavesNothingAllocated)
 {
     TempDir dir;
@@ -378,6 +446,9 @@ TEST_F(SelPrompt, AnAbandonedListLeavesNothingAllocated)
     EXPECT_EQ(seen.items, 3u) << "MaxSelect numbers and the terminator";
     EXPECT_EQ(brk_depth(), 0);
     EXPECT_EQ(sel.pmtblock, nullptr) << "the cells saved under the prompt were released";
+    EXPECT_EQ(sel.winblock, nullptr) << "the cells saved under the list window were released";
+    EXPECT_EQ(sel.winopen, 0);
+    dialogs_reset_for_test();
 #if defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif

@@ -299,14 +299,19 @@ TEST_F(SelNames, DirectoryFilterKeepsSubdirectories)
 {
     touch("plain");
     subdir("Sub");
+    // Links count by what they name, as stat sees them.
+    ASSERT_EQ(symlink("Sub", (dir + "/todir").c_str()), 0);
+    ASSERT_EQ(symlink("plain", (dir + "/tofile").c_str()), 0);
+    ASSERT_EQ(symlink("none", (dir + "/dangling").c_str()), 0);
+    const std::vector<std::string> all = {"dangling", "plain", "Sub", "todir", "tofile"};
     struct Case {
         const char* setting;
         unsigned short flags;
         std::vector<std::string> want;
     } cases[] = {
-        {"YES", 0x20, {"Sub"}},
-        {"YES", 0x00, {"plain", "Sub"}},
-        {"NO", 0x20, {"plain", "Sub"}},
+        {"YES", 0x20, {"Sub", "todir"}},
+        {"YES", 0x00, all},
+        {"NO", 0x20, all},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.setting << " " << c.flags);

@@ -17,6 +17,7 @@ from wire import message  # noqa: E402
 MARK = b"\xff\xfezrinit\xfe\xff"
 INIT, SHUTDOWN, SCREEN_UPDATE, KEY_INPUT, POPUP_INIT, MENU_INIT = 1, 2, 3, 5, 6, 8
 FIELD_LAYOUT, FIELD_ENTER, FIELD_LEAVE, SELECT_INIT, CHILD_RUN, SELECT_RESULT, MISC_CMD = 10, 12, 13, 17, 20, 21, 36
+ROW_CLEAR = 40
 BRKY = 32766
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -170,6 +171,51 @@ def kill_quietly(pid):
         pass
 
 
+class Grid:
+    """The client's screen as it replays what dalvo sends: INIT gives the
+    normal attribute, ROW_CLEAR blanks rows with it, SCREEN_UPDATE writes
+    literal cells and runs and leaves skipped cells alone."""
+
+    def __init__(self):
+        self.normal = 7
+        self.cells = [(" ", 7)] * (24 * 80)
+
+    def replay(self, messages):
+        for m in messages:
+            if not isinstance(m, Msg):
+                continue
+            w = m.words
+            if m.type == INIT:
+                self.normal = w[3]
+            elif m.type == ROW_CLEAR:
+                col = w[1]
+                for row in range(w[0], min(w[0] + w[2], 24)):
+                    for c in range(col, 80):
+                        self.cells[row * 80 + c] = (" ", self.normal)
+                    col = 0
+            elif m.type == SCREEN_UPDATE:
+                self.update(w[0] * 80 + w[1], w[4:])
+        return self
+
+    def update(self, cell, entries):
+        i = 0
+        while i + 1 < len(entries):
+            if entries[i] == 0xFFFD:
+                cell += entries[i + 1]
+            elif entries[i] == 0xFFFE:
+                for _ in range(entries[i + 1]):
+                    self.cells[cell] = (chr(entries[i + 2]), entries[i + 3])
+                    cell += 1
+                i += 2
+            else:
+                self.cells[cell] = (chr(entries[i]), entries[i + 1])
+                cell += 1
+            i += 2
+
+    def row(self, r):
+        return "".join(c for c, _ in self.cells[r * 80:(r + 1) * 80]).rstrip()
+
+
 def main_menu(tree, items, title="Main Menu", **extra):
     desc = {"title": title, "tag": "MAIN", "items": items}
     desc.update(extra)
@@ -271,37 +317,51 @@ class Dialogs(ClientTest):
         c.keys("x")
         c.menu("Main Menu")
 
-    def test_the_file_name_dialog_sets_qxname_and_a_cancel_keeps_it(self):
+    def file_name_client(self, env=None):
+        """dalvo over the data files cust and orders and the plain file
+        README, with the set-file-name item F and an item E that shows QXNAME."""
         for name in ["cust", "orders"]:
             self.tree.write("data/zarnel/%s/map" % name, "x")
+        self.tree.write("data/zarnel/README", "not a data file\n")
         out = self.tree.path("qxname")
         main_menu(self.tree, [{"key": "F", "text": "Set file", "cmd": "#"},
                               {"key": "E", "text": "Show it", "cmd": 'echo "[${QXNAME-unset}]" > %s' % out}])
-        c = self.attach(env={"QXDATA": self.tree.path("data")})
+        return self.attach(env=dict(env or {}, QXDATA=self.tree.path("data")))
 
-        def show():
-            c.menu("Main Menu")
-            c.keys("e")
-            c.expect(CHILD_RUN)
-            self.assertEqual(c.next(), "MARK")
-            return self.tree.read("qxname")
+    def shown_name(self, c):
+        c.menu("Main Menu")
+        c.keys("e")
+        c.expect(CHILD_RUN)
+        self.assertEqual(c.next(), "MARK")
+        return self.tree.read("qxname")
 
+    def test_the_file_name_dialog_sets_qxname_and_a_cancel_keeps_it(self):
+        c = self.file_name_client()
         c.menu("Main Menu")
         c.keys("f")
         names = self.select_answer(c, "cust", "Enter File Name:")
         self.assertIn("orders", names)
-        self.assertEqual(show(), "[cust]\n")
+        self.assertEqual(self.shown_name(c), "[cust]\n")
 
         c.menu("Main Menu")
         c.keys("f")
         c.expect(SELECT_INIT)
         c.keys(BRKY)
-        self.assertEqual(show(), "[cust]\n", "a cancelled dialog leaves the name")
+        self.assertEqual(self.shown_name(c), "[cust]\n", "a cancelled dialog leaves the name")
 
         c.menu("Main Menu")
         c.keys("f")
         self.select_answer(c, "[NONE]", "Enter File Name:")
-        self.assertEqual(show(), "[unset]\n", "no name takes QXNAME away")
+        self.assertEqual(self.shown_name(c), "[unset]\n", "no name takes QXNAME away")
+
+    def test_qxdirfilter_keeps_only_the_data_directories(self):
+        for setting, names in [("YES", ["[NONE]", "cust", "orders"]), ("NO", ["[NONE]", "cust", "orders", "README"])]:
+            with self.subTest(QXDIRFILTER=setting):
+                c = self.file_name_client({"QXDIRFILTER": setting})
+                c.menu("Main Menu")
+                c.keys("f")
+                listed = [n.strip() for n in c.expect(SELECT_INIT).rows()]
+                self.assertEqual(listed[1:], names)
 
     def test_the_password_box_through_field_leave(self):
         self.tree.menu("sub", {"title": "Sub Menu", "tag": "SUB", "password": "secret", "descs": ["The item"],
@@ -323,6 +383,37 @@ class Dialogs(ClientTest):
         sent = b"".join(m.records + struct.pack(">%dH" % len(m.words), *m.words)
                         for m in c.seen if isinstance(m, Msg))
         self.assertNotIn(b"secret", sent)
+
+
+    def test_a_reply_shorter_than_its_record_is_read_no_further(self):
+        """The name comes from the chosen entry; under the sanitizer build no
+        byte behind the message is read."""
+        c = self.file_name_client()
+        c.menu("Main Menu")
+        c.keys("f")
+        names = [n.strip() for n in c.expect(SELECT_INIT).rows()]
+        c.send(SELECT_RESULT, [1, 0, names.index("orders")], b"or", 40)
+        self.assertEqual(self.shown_name(c), "[orders]\n")
+        c.menu("Main Menu")
+        c.keys("x")
+        self.assertEnds(c, 0)
+
+    def test_row_clear_keeps_the_clients_screen_in_step(self):
+        """Each menu cycle clears the screen and draws the file name on row 0
+        again: the client that blanks rows on ROW_CLEAR still shows it."""
+        self.tree.menu("sub", {"title": "Sub Menu", "tag": "SUB", "items": [{"key": "S", "text": "S", "cmd": "!"}]})
+        main_menu(self.tree, [{"key": "B", "text": "Go down", "cmd": "!sub"}])
+        c = self.attach(env={"ZRCLIENT_FEATURE": "1", "QXNAME": "cust"})
+        shown = "Current file name: cust"
+        for title, key in [("Main Menu", "b"), ("Sub Menu", "x"), ("Main Menu", "b"), ("Sub Menu", "x"),
+                           ("Main Menu", None)]:
+            c.menu(title)
+            self.assertEqual(Grid().replay(c.seen).row(0), shown, "at the %s" % title)
+            if key:
+                c.keys(key)
+        self.assertIn(ROW_CLEAR, [m.type for m in c.seen if isinstance(m, Msg)], "the client was sent ROW_CLEAR")
+        c.keys("x")
+        self.assertEnds(c, 0)
 
 
 class Ends(ClientTest):

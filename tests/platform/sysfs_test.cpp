@@ -1,6 +1,7 @@
 #include "platform/sysfs.h"
 #include "support/testutil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -70,6 +71,11 @@ TEST(Sysfs, ListingIsSortedAndFiltered)
     EXPECT_EQ(got, expect);
 
     ASSERT_TRUE(sysfs_list(tmp.path().c_str(), "*.txt", &names));
+    EXPECT_EQ(names, (std::vector<std::string>{"C.TXT", "a.txt"}));
+
+    // As read: the same names, in whatever order the directory holds them.
+    ASSERT_TRUE(sysfs_list(tmp.path().c_str(), "*.txt", &names, DirOrder::asread));
+    std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"C.TXT", "a.txt"}));
 
     errno = 0;
