@@ -47,8 +47,6 @@ struct PrtJob {
 
 PrtJob pj;
 
-bool job_open(const prtRec* r) { return r->stream || r->job; }
-
 [[noreturn]] void write_failed(int handle)
 {
     seterr(-1, handle, "");
@@ -287,7 +285,7 @@ prtRec* prtOpen()
 {
     prtSetup();
     prtCancel = 0;
-    if (job_open(prtCur)) {
+    if (prtJobOpen(prtCur)) {
         if (prtCur->dict[0])
             prtLoadCodes(prtCur->dict, 1, prtCodes);
         prtNewPage();
@@ -318,7 +316,7 @@ prtRec* prtOpen()
         open_dest(dest.c_str(), append ? "a" : "w");
     }
     prtCur->timeout = write_timeout_ms();
-    if (!job_open(prtCur)) {
+    if (!prtJobOpen(prtCur)) {
         errsub = 0;
         errnum = -1;
         return nullptr;
@@ -381,7 +379,7 @@ bool end_output()
 
 int prtClose()
 {
-    if (!prtCur || !job_open(prtCur))
+    if (!prtCur || !prtJobOpen(prtCur))
         return 0;
     bool ok = true;
     bool detach = prtCur->screen || prtCur->keepopen;
@@ -403,10 +401,7 @@ int prtClose()
     }
     if (!detach && !prtCur->local)
         ok = end_output() && ok;
-    prtCur->stream = nullptr;
-    prtCur->job = nullptr;
-    prtCur->spooled = 0;
-    prtCur->device = 0;
+    prtForgetJob(prtCur);
     return ok ? 0 : -1;
 }
 
@@ -491,6 +486,14 @@ void prtFlush()
         write_failed(fileno(prtCur->stream));
 }
 
+void prtForgetJob(prtRec* rec)
+{
+    rec->stream = nullptr;
+    rec->job = nullptr;
+    rec->spooled = 0;
+    rec->device = 0;
+}
+
 void prtNewPage()
 {
     prtRec* r = prtCur;
@@ -540,7 +543,7 @@ int prtEnd()
     int result = 0;
     if (prtCur->spooled || prtCur->screen || getsetting("QXPOSTPRINT"))
         result = prtClose();
-    else if (prtCur->eject && job_open(prtCur))
+    else if (prtCur->eject && prtJobOpen(prtCur))
         prtNewPage();
     prtCancel = 0;
     return result;
@@ -553,7 +556,7 @@ void prtCopy(prtRec* rec) { *rec = *prtCur; }
 
 void prtPageCopy(const prtRec* rec)
 {
-    if (!job_open(rec))
+    if (!prtJobOpen(rec))
         return;
     prtCur->nopage = rec->nopage;
     prtCur->pageset = rec->pageset;
@@ -599,7 +602,7 @@ prtRec* prtSetCode(int command, const char* text)
         }
         break;
     case 6:
-        if (!job_open(prtCur)) {
+        if (!prtJobOpen(prtCur)) {
             prtSet(SLOT_DICT, 6, t);
         } else if (int r = prtLoadCodes(t, 1, prtCodes); r != 0) {
             prtDictWarning(t, r);

@@ -17,6 +17,9 @@ void prtMsgBuf();
 void prtRawChar(unsigned char c);
 // A failed flush is a failed write: the fatal path.
 void prtFlush();
+// Forgets the record's job without closing it: a record below that shares
+// the job keeps it.
+void prtForgetJob(prtRec* rec);
 void prtNewPage();
 int prtHeader(const char* title);
 int prtEnd();

@@ -130,7 +130,7 @@ void set_slot(int slot, int level, const char* text)
     if (differs && !(slot == SLOT_DICT && level == 6)) {
         if (prtCur->keepopen) {
             prtCur->keepopen = 0;
-            prtCur->stream = nullptr;
+            prtForgetJob(prtCur);
         } else {
             prtClose();
         }
@@ -348,7 +348,7 @@ void prtPush()
         prtGrow();
     prtFlush();
     auto copy = std::make_unique<prtRec>(*prtCur);
-    copy->keepopen = prtCur->stream != nullptr;
+    copy->keepopen = prtJobOpen(prtCur);
     ps.stack.push_back(std::move(copy));
     prtstackPtr = static_cast<int>(ps.stack.size()) - 1;
     prtCur = ps.stack.back().get();
@@ -376,7 +376,7 @@ void prtPop()
     prtCur = below;
     if (prtCur->dict[0])
         prtLoadCodes(prtCur->dict, 1, prtCodes);
-    else if (prtCur->stream)
+    else if (prtJobOpen(prtCur))
         prtDropCodes();
     hold.pop();
 }

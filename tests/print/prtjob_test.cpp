@@ -298,6 +298,46 @@ TEST_F(JobTest, VerbosePostPrintCommand)
     EXPECT_EQ(console.queued(), 0u) << "dalvo itself waited for the key";
 }
 
+// The push and the pop of a level while a job of the print service is
+// open: the pushed level shares the job, and a level that detaches from it
+// leaves it to the level below, whose close alone ends it.
+TEST_F(JobTest, PushedLevelsShareAnOpenSpoolerJob)
+{
+    fake_lp();
+    dict("other", "#o\n5:1:<five>\n");
+    env.set("QXPRT", "WIN:Desk");
+    answer_boxes(2); // "default" has no dictionary: one warning an open
+    prtSetup();
+    prtRec* below = prtCur;
+    ASSERT_NE(prtOpen(), nullptr);
+    prtPush();
+    EXPECT_EQ(prtCur->keepopen, 1);
+    prtString("abc\nde\n");
+    prtSetCode(6, "other"); // loaded at once: the job is open
+    EXPECT_EQ(prtCode(5), 1);
+    prtPop();
+    ASSERT_EQ(prtCur, below);
+    EXPECT_EQ(below->line, 2);
+    ASSERT_NE(below->job, nullptr) << "the shared job stays open";
+    EXPECT_EQ(prtCode(5), 0) << "the codes of the level above went with it";
+
+    prtPush();
+    std::string apart = tmp.file("apart.txt");
+    prtSet(SLOT_DEST, 6, apart.c_str());
+    EXPECT_EQ(prtCur->job, nullptr) << "detached from the job below";
+    ASSERT_NE(prtOpen(), nullptr);
+    prtString("apart");
+    prtCur->eject = 0;
+    EXPECT_EQ(prtClose(), 0);
+    prtPop();
+    ASSERT_NE(below->job, nullptr);
+    prtString("f");
+    EXPECT_EQ(prtClose(), 0);
+    EXPECT_EQ(boxes_answered(), 2);
+    EXPECT_EQ(read_file(tmp.file("lp.job")), "abc\r\nde\r\n<five>f");
+    EXPECT_EQ(read_file(apart), "apart");
+}
+
 TEST_F(JobTest, ErrorReportHardcopyWithoutAPrinter)
 {
     env.set("QXPRT", tmp.file("no/such/dir/printer"));
