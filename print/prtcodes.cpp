@@ -442,6 +442,19 @@ int prtEncodeCode(const char* value, std::vector<unsigned char>& out)
     return ok ? 1 : -1;
 }
 
+namespace {
+
+// The depth of codes sent by codes; a failed write leaves through it.
+class SendDepth {
+public:
+    SendDepth() { ++pc.depth; }
+    ~SendDepth() { --pc.depth; }
+    SendDepth(const SendDepth&) = delete;
+    SendDepth& operator=(const SendDepth&) = delete;
+};
+
+} // namespace
+
 int prtSendCode(int code)
 {
     if (pc.depth == 0)
@@ -454,7 +467,7 @@ int prtSendCode(int code)
         pc.overstrike = 1;
     if (code == 2)
         pc.overstrike = 0;
-    ++pc.depth;
+    SendDepth depth;
     // A copy: a download or a nested code may not change the entry, but a
     // reload through them would.
     const std::vector<unsigned char> b = prtCodes[code].bytes;
@@ -488,7 +501,6 @@ int prtSendCode(int code)
             i += 3;
         }
     }
-    --pc.depth;
     return width;
 }
 
@@ -520,6 +532,28 @@ void prtPutc(unsigned char c)
         prtChar(static_cast<unsigned char>(fallback[c]));
 }
 
+namespace {
+
+// A download file open for reading; closed also when a failed write leaves
+// through the abort point.
+class DownloadFile {
+public:
+    explicit DownloadFile(const char* path) : fd_(xopen(path, O_RDONLY)) {}
+    ~DownloadFile()
+    {
+        if (fd_ >= 0)
+            xclose(fd_);
+    }
+    DownloadFile(const DownloadFile&) = delete;
+    DownloadFile& operator=(const DownloadFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
 void prtDownload(const char* name)
 {
     char path[512];
@@ -529,8 +563,8 @@ void prtDownload(const char* name)
         std::snprintf(path, sizeof path, "%s/%s", dir, name);
     else
         std::snprintf(path, sizeof path, "%s", name);
-    int fd = xopen(path, O_RDONLY);
-    if (fd < 0) {
+    DownloadFile file(path);
+    if (file.fd() < 0) {
         char text[600];
         std::snprintf(text, sizeof text, "Can't open printer download file:\n %s", path);
         msgpopup(text);
@@ -538,10 +572,9 @@ void prtDownload(const char* name)
     }
     unsigned char block[512];
     ssize_t n;
-    while ((n = xread(fd, block, sizeof block)) > 0)
+    while ((n = xread(file.fd(), block, sizeof block)) > 0)
         for (ssize_t i = 0; i < n; ++i)
             prtRawChar(block[i]);
-    xclose(fd);
 }
 
 void prtcodes_reset_for_test()

@@ -139,6 +139,15 @@ void set_slot(int slot, int level, const char* text)
     s.text = text ? text : "";
 }
 
+// The mark of a selection under way, which stores its own slot 0.
+class Selecting {
+public:
+    Selecting() { ps.selecting = true; }
+    ~Selecting() { ps.selecting = false; }
+    Selecting(const Selecting&) = delete;
+    Selecting& operator=(const Selecting&) = delete;
+};
+
 int select_printer(const char* name, int level)
 {
     std::string wanted = name;
@@ -154,9 +163,10 @@ int select_printer(const char* name, int level)
     std::string dest = e.dest;
     std::string dict = e.dict ? e.dict : "";
     std::string extra = e.extra ? e.extra : "";
-    ps.selecting = true;
-    prtSet(SLOT_PRINTER, level, wanted.c_str());
-    ps.selecting = false;
+    {
+        Selecting mark;
+        prtSet(SLOT_PRINTER, level, wanted.c_str());
+    }
     prtSet(SLOT_DEST, level, dest.c_str());
     std::snprintf(errfile, sizeof errfile, "%s/zr/lib/%s.prt", progdir(), dict.c_str());
     if (dict.empty() || !file_exists(errfile)) {
