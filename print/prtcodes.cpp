@@ -85,19 +85,18 @@ bool split_code_line(const char* line, CodeLine& out)
     return true;
 }
 
+// The digits that follow; a number that reaches the limit is malformed, and
+// stops growing there however many digits follow.
 int read_number(const char*& p, int limit, bool& ok)
 {
-    long v = 0;
+    int v = 0;
     int digits = 0;
-    while (*p >= '0' && *p <= '9') {
-        v = v * 10 + (*p++ - '0');
-        ++digits;
-        if (v >= limit)
-            ok = false;
-    }
-    if (!digits)
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+        if (v < limit)
+            v = v * 10 + (*p - '0');
+    if (!digits || v >= limit)
         ok = false;
-    return static_cast<int>(v);
+    return v;
 }
 
 void put_byte(std::vector<unsigned char>& out, int b)
@@ -393,8 +392,9 @@ int prtEncodeCode(const char* value, std::vector<unsigned char>& out)
         }
         case '%':
             if (*p == '"') {
+                // An empty name is a download of nothing: 0, 1, 0.
                 const char* end = std::strchr(p + 1, '"');
-                if (!end || end == p + 1) {
+                if (!end) {
                     ok = false;
                     break;
                 }
@@ -556,6 +556,9 @@ private:
 
 void prtDownload(const char* name)
 {
+    // No name, no file: nothing to send.
+    if (!name[0])
+        return;
     char path[512];
     const char* dir = getsetting("QXDLDIR");
     bool relative = name[0] != '\\' && name[0] != '/' && !(name[0] && name[1] == ':');
