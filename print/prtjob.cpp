@@ -524,13 +524,13 @@ void prtChar(unsigned char c)
     if (prtCancel)
         return;
     write_byte(c);
-    // A carriage return brings the column back to 0 (the line end's own
-    // return would else count as a column of the next line).
+    // A line end brings the column back to 0: its own carriage return or
+    // backslash would else count as a column of the next line.
     if (c == '\b')
         --r->col;
-    else if (c == '\r')
+    else if (c == '\r' || c == '\n')
         r->col = 0;
-    else if (c != '\n')
+    else
         ++r->col;
 }
 
@@ -609,9 +609,8 @@ int prtHeader(const char* title)
     if (r->line > 0 && r->line < r->lpp)
         return 0;
     prtNewPage();
-    char text[200];
-    std::snprintf(text, sizeof text, "%.120s   %s %d\n\n", title, "Page", r->page);
-    prtString(text);
+    std::string text = std::string(title) + "   Page " + std::to_string(r->page) + "\n\n";
+    prtString(text.c_str());
     return 1;
 }
 

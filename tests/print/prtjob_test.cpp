@@ -882,4 +882,50 @@ TEST_F(JobTest, PushedLevelsShareAnOpenSpoolerJob)
     EXPECT_EQ(read_file(apart), "apart");
 }
 
+// The page end in every line-end mode, by line feeds and by a form feed:
+// an exactly full page adds nothing, a short one is filled, a partial line
+// on the next page ends that page.
+TEST_F(JobTest, PageEndInEveryLineEndMode)
+{
+    const struct {
+        const char* mode;
+        std::string eol;
+    } modes[] = {{"N:1", "\r\n"}, {"N:2", "\r"}, {"N:3", "\n"}, {"N:4", "\\\n"}};
+    for (const auto& m : modes) {
+        for (bool ff : {false, true}) {
+            const std::string& eol = m.eol;
+            std::string end1 = ff ? "\f" : eol;
+            const struct {
+                const char* text;
+                std::string printed;
+            } cases[] = {
+                {"a\nb\n", "a" + eol + "b" + eol},
+                {"a\n", "a" + eol + end1},
+                {"a\nb\nc", "a" + eol + "b" + eol + "c" + (ff ? "\f" : eol + eol)},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(m.mode) + (ff ? " F:Y " : " F:N ") + hex(c.text));
+                reset_print();
+                std::string out = file_job(std::string("#t\nL:2\n") + m.mode + "\n" + (ff ? "F:Y\n" : "F:N\n"));
+                prtString(c.text);
+                EXPECT_EQ(prtClose(), 0);
+                EXPECT_EQ(hex(read_file(out)), hex(c.printed));
+            }
+        }
+    }
+}
+
+// The page heading holds the whole title, however wide.
+TEST_F(JobTest, HeaderPrintsTheWholeTitle)
+{
+    std::string title;
+    for (int i = 0; i < 150; ++i)
+        title += static_cast<char>('A' + i % 26);
+    std::string out = file_job("#t\nW:198\n");
+    EXPECT_EQ(prtHeader(title.c_str()), 1);
+    prtCur->eject = 0;
+    prtClose();
+    EXPECT_EQ(read_file(out), title + "   Page 1\r\n\r\n");
+}
+
 } // namespace
