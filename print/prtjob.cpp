@@ -330,10 +330,6 @@ std::string quoted_path(const char* path)
     return q + "'";
 }
 
-} // namespace
-
-namespace {
-
 // A job whose output failed while it opened (its init code, the page end of
 // a reopen) is closed, and its open fails as one whose destination could not
 // be opened.

@@ -1,7 +1,7 @@
 // Print jobs: opening, writing, paging and closing the current job, to the
 // screen, standard output, a file or device, or the print spooler.
 #pragma once
-#include "base/abortpt.h" // a failed write throws AbortJump
+#include "base/abortpt.h" // a failed write throws AbortJump where an abort point is armed
 #include "print/prtstack.h"
 
 extern int prtCancel;
