@@ -180,6 +180,50 @@ void flushin()
     }
 }
 
+namespace {
+
+// A print job for the hardcopy. A failed write while it opens (the printer's
+// init code) leaves through the abort point: a printer that did not open,
+// whose job is closed.
+bool open_print_job()
+{
+    AbortPoint armed;
+    try {
+        return prthook_open();
+    } catch (const AbortJump&) {
+        prthook_close();
+        return false;
+    }
+}
+
+// The report on its destination; false when the printer failed, and the
+// rest of the report is not printed.
+bool print_report(FILE* target, const char* msg)
+{
+    AbortPoint armed;
+    try {
+        if (errstate.hcheading && errstate.hcheading[0]) {
+            std::snprintf(msgbuf, sizeof msgbuf, "%s - ", errstate.hcheading);
+            errout(target);
+        }
+        std::snprintf(msgbuf, sizeof msgbuf, "%.5s %s\n", timestr(), datestr());
+        errout(target);
+        showerr(target, msg);
+    } catch (const AbortJump&) {
+        return false;
+    }
+    return true;
+}
+
+void hardcopy_message(const char* text)
+{
+    tputstr(text);
+    scrflush();
+    sleep_ms(5000);
+}
+
+} // namespace
+
 void errhardcopy(const char* msg)
 {
     clreol(SCR_LASTROW);
@@ -190,42 +234,23 @@ void errhardcopy(const char* msg)
     bool job = false;
     if (const char* spool = getsetting("QXSPOOL"))
         dest = xfopen_text(spool, "w");
-    else if (prthook_open())
-        job = true;
+    else
+        job = open_print_job();
     if (!dest && !job) {
-        tputstr("Cannot Open Printer");
-        scrflush();
-        sleep_ms(5000);
+        hardcopy_message("Cannot Open Printer");
     } else {
         // A print job takes the report through errout; any stream but the
         // screen's stands for it.
-        FILE* target = job ? stdout : dest;
         errstate.printing = job;
-        bool printed = true;
-        AbortPoint armed;
-        try {
-            if (errstate.hcheading && errstate.hcheading[0]) {
-                std::snprintf(msgbuf, sizeof msgbuf, "%s - ", errstate.hcheading);
-                errout(target);
-            }
-            std::snprintf(msgbuf, sizeof msgbuf, "%.5s %s\n", timestr(), datestr());
-            errout(target);
-            showerr(target, msg);
-        } catch (const AbortJump&) {
-            // The printer failed: the rest of the report is not printed.
-            printed = false;
-        }
-        if (job)
+        bool printed = print_report(job ? stdout : dest, msg);
+        if (job) {
             printed = prthook_close() && printed;
-        else {
+        } else {
             bool written = !std::ferror(dest);
             printed = xfclose(dest) == 0 && written && printed;
         }
-        if (!printed) {
-            tputstr("Hardcopy Failed");
-            scrflush();
-            sleep_ms(5000);
-        }
+        if (!printed)
+            hardcopy_message("Hardcopy Failed");
     }
     errstate.printing = 0;
     stdout_reopen();

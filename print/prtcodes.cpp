@@ -85,19 +85,18 @@ bool split_code_line(const char* line, CodeLine& out)
     return true;
 }
 
+// The digits that follow; a number that reaches the limit is malformed, and
+// stops growing there however many digits follow.
 int read_number(const char*& p, int limit, bool& ok)
 {
-    long v = 0;
+    int v = 0;
     int digits = 0;
-    while (*p >= '0' && *p <= '9') {
-        v = v * 10 + (*p++ - '0');
-        ++digits;
-        if (v >= limit)
-            ok = false;
-    }
-    if (!digits)
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+        if (v < limit)
+            v = v * 10 + (*p - '0');
+    if (!digits || v >= limit)
         ok = false;
-    return static_cast<int>(v);
+    return v;
 }
 
 void put_byte(std::vector<unsigned char>& out, int b)
@@ -393,8 +392,9 @@ int prtEncodeCode(const char* value, std::vector<unsigned char>& out)
         }
         case '%':
             if (*p == '"') {
+                // An empty name is a download of nothing: 0, 1, 0.
                 const char* end = std::strchr(p + 1, '"');
-                if (!end || end == p + 1) {
+                if (!end) {
                     ok = false;
                     break;
                 }
@@ -442,6 +442,19 @@ int prtEncodeCode(const char* value, std::vector<unsigned char>& out)
     return ok ? 1 : -1;
 }
 
+namespace {
+
+// The depth of codes sent by codes; a failed write leaves through it.
+class SendDepth {
+public:
+    SendDepth() { ++pc.depth; }
+    ~SendDepth() { --pc.depth; }
+    SendDepth(const SendDepth&) = delete;
+    SendDepth& operator=(const SendDepth&) = delete;
+};
+
+} // namespace
+
 int prtSendCode(int code)
 {
     if (pc.depth == 0)
@@ -454,7 +467,7 @@ int prtSendCode(int code)
         pc.overstrike = 1;
     if (code == 2)
         pc.overstrike = 0;
-    ++pc.depth;
+    SendDepth depth;
     // A copy: a download or a nested code may not change the entry, but a
     // reload through them would.
     const std::vector<unsigned char> b = prtCodes[code].bytes;
@@ -488,7 +501,6 @@ int prtSendCode(int code)
             i += 3;
         }
     }
-    --pc.depth;
     return width;
 }
 
@@ -520,8 +532,33 @@ void prtPutc(unsigned char c)
         prtChar(static_cast<unsigned char>(fallback[c]));
 }
 
+namespace {
+
+// A download file open for reading; closed also when a failed write leaves
+// through the abort point.
+class DownloadFile {
+public:
+    explicit DownloadFile(const char* path) : fd_(xopen(path, O_RDONLY)) {}
+    ~DownloadFile()
+    {
+        if (fd_ >= 0)
+            xclose(fd_);
+    }
+    DownloadFile(const DownloadFile&) = delete;
+    DownloadFile& operator=(const DownloadFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
 void prtDownload(const char* name)
 {
+    // No name, no file: nothing to send.
+    if (!name[0])
+        return;
     char path[512];
     const char* dir = getsetting("QXDLDIR");
     bool relative = name[0] != '\\' && name[0] != '/' && !(name[0] && name[1] == ':');
@@ -529,8 +566,8 @@ void prtDownload(const char* name)
         std::snprintf(path, sizeof path, "%s/%s", dir, name);
     else
         std::snprintf(path, sizeof path, "%s", name);
-    int fd = xopen(path, O_RDONLY);
-    if (fd < 0) {
+    DownloadFile file(path);
+    if (file.fd() < 0) {
         char text[600];
         std::snprintf(text, sizeof text, "Can't open printer download file:\n %s", path);
         msgpopup(text);
@@ -538,10 +575,9 @@ void prtDownload(const char* name)
     }
     unsigned char block[512];
     ssize_t n;
-    while ((n = xread(fd, block, sizeof block)) > 0)
+    while ((n = xread(file.fd(), block, sizeof block)) > 0)
         for (ssize_t i = 0; i < n; ++i)
             prtRawChar(block[i]);
-    xclose(fd);
 }
 
 void prtcodes_reset_for_test()

@@ -23,9 +23,11 @@
 #include "terminal/scrtext.h"
 #include "dialogs/window.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,24 +39,59 @@ namespace {
 // A screenful of print shown above the pause prompt's row.
 constexpr int PAGE_LINES = SCR_ROWS - 1;
 
+// An output a write failed on: nothing more goes to it, and the close of
+// its job reports the failure.
+struct Failure {
+    const void* output; // the stream or spooler job
+    int err;            // the standard library's error of the write
+};
+
 struct PrtJob {
     int screenlines = 0; // lines shown since the last pause
     int inheader = 0;    // the header callback runs
     int exiting = 0;
     prtRec save;         // prtSave's area
     PrtRunHook runsys = nullptr;
+    std::vector<Failure> failures; // of the outputs still open; records share them
 };
 
 PrtJob pj;
 
-bool job_open(const prtRec* r) { return r->stream || r->job; }
+const void* output_of(const prtRec* r) { return r->job ? static_cast<const void*>(r->job) : r->stream; }
 
-[[noreturn]] void write_failed(int handle)
+bool output_failed(const prtRec* r)
 {
+    return std::any_of(pj.failures.begin(), pj.failures.end(),
+                       [r](const Failure& f) { return f.output == output_of(r); });
+}
+
+// The error of the output's failed write, forgotten as the output closes;
+// 0 when none failed.
+int take_failure(const prtRec* r)
+{
+    auto f = std::find_if(pj.failures.begin(), pj.failures.end(),
+                          [r](const Failure& f) { return f.output == output_of(r); });
+    if (f == pj.failures.end())
+        return 0;
+    int err = f->err;
+    pj.failures.erase(f);
+    return err;
+}
+
+// The job is abandoned through the abort point when one is armed. With none
+// armed nobody would catch the jump: the job ends with failure here, and its
+// caller goes on as after a cancel.
+void write_failed(int handle)
+{
+    int err = errno;
     seterr(-1, handle, "");
     // Nothing more of the abandoned job is written, also by its close.
     prtCancel = 1;
-    throw AbortJump{-1};
+    if (!output_failed(prtCur))
+        pj.failures.push_back({output_of(prtCur), err});
+    errno = err;
+    if (abort_armed())
+        throw AbortJump{-1};
 }
 
 // A device takes the byte within the write time-out, or it is not ready.
@@ -71,12 +108,15 @@ void device_write(unsigned char c)
             int ready = wait_writable(fd, prtCur->timeout);
             if (ready > 0)
                 continue;
-            if (ready < 0)
+            if (ready < 0) {
                 write_failed(fd);
+                return;
+            }
         } else if (!(w < 0 && errno == ENOSPC) && !prt_error_ok()) {
             // A full device (no paper, a full queue) may take bytes again;
             // a reader that left (EPIPE) or anything else never will.
             write_failed(fd);
+            return;
         }
         if (prtNotReady())
             return;
@@ -85,6 +125,8 @@ void device_write(unsigned char c)
 
 void write_byte(unsigned char c)
 {
+    if (output_failed(prtCur))
+        return;
     if (prtCur->job) {
         if (spool_putc(prtCur->job, c) < 0)
             write_failed(0);
@@ -99,8 +141,10 @@ void write_byte(unsigned char c)
     }
     while (std::putc(c, s) == EOF) {
         int handle = fileno(s);
-        if (!prt_error_ok())
+        if (!prt_error_ok()) {
             write_failed(handle);
+            return;
+        }
         std::clearerr(s);
         if (prtNotReady())
             return;
@@ -241,17 +285,22 @@ void screen_char(unsigned char c)
         prtPause(0);
 }
 
+// The header guard, raised while the page-header callback runs.
+class InHeader {
+public:
+    InHeader() { pj.inheader = 1; }
+    ~InHeader() { pj.inheader = 0; }
+    InHeader(const InHeader&) = delete;
+    InHeader& operator=(const InHeader&) = delete;
+};
+
 void call_header()
 {
     BrkCritical hold;
-    pj.inheader = 1;
-    try {
+    {
+        InHeader guard;
         prtCur->hdrfunc(prtCur->page);
-    } catch (...) {
-        pj.inheader = 0;
-        throw;
     }
-    pj.inheader = 0;
     hold.pop();
 }
 
@@ -281,20 +330,33 @@ std::string quoted_path(const char* path)
     return q + "'";
 }
 
+// A job whose output failed while it opened (its init code, the page end of
+// a reopen) is closed, and its open fails as one whose destination could not
+// be opened.
+prtRec* opened()
+{
+    if (!output_failed(prtCur))
+        return prtCur;
+    std::string dest = prtCur->dest.empty() ? prtCur->name : prtCur->dest;
+    prtClose();
+    seterr(-1, 0, dest.c_str());
+    return nullptr;
+}
+
 } // namespace
 
 prtRec* prtOpen()
 {
     prtSetup();
     prtCancel = 0;
-    if (job_open(prtCur)) {
+    if (prtJobOpen(prtCur)) {
         if (prtCur->dict[0])
             prtLoadCodes(prtCur->dict, 1, prtCodes);
         prtNewPage();
         prtCur->page = 1;
         send_init();
         prtCur->nopage = 0;
-        return prtCur;
+        return opened();
     }
     prtCur->nopage = 0;
     prtCur->device = 0;
@@ -318,7 +380,7 @@ prtRec* prtOpen()
         open_dest(dest.c_str(), append ? "a" : "w");
     }
     prtCur->timeout = write_timeout_ms();
-    if (!job_open(prtCur)) {
+    if (!prtJobOpen(prtCur)) {
         errsub = 0;
         errnum = -1;
         return nullptr;
@@ -339,27 +401,28 @@ prtRec* prtOpen()
         prtCur->eject = 1;
     prtCur->page = 1;
     send_init();
-    return prtCur;
+    return opened();
 }
 
 namespace {
 
-void close_failed(int handle, const std::string& name)
+// The error of a write that failed before (failed), else of the close.
+void close_failed(int handle, const std::string& name, int failed)
 {
-    int e = errno;
+    int e = failed ? failed : errno;
     seterr(-1, handle, name.c_str());
     errno = e;
 }
 
 // Closes the spooler job or the stream; false with the error state set when
-// the last bytes or the job did not get through. The post-print command runs
-// only for a disk file that was written whole.
-bool end_output()
+// a write had failed (failed, its error) or the last bytes or the job did not
+// get through. The post-print command runs only for a disk file written whole.
+bool end_output(int failed)
 {
     if (prtCur->job) {
-        bool ok = spool_close(prtCur->job) == 0;
+        bool ok = spool_close(prtCur->job) == 0 && !failed;
         if (!ok)
-            close_failed(0, prtCur->dest);
+            close_failed(0, prtCur->dest, failed);
         return ok;
     }
     int fd = fileno(prtCur->stream);
@@ -367,11 +430,11 @@ bool end_output()
     std::string name = path ? path : "";
     struct stat st;
     bool disk = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    bool written = !std::ferror(prtCur->stream);
+    bool written = !std::ferror(prtCur->stream) && !failed;
     ftab_del(fd);
     bool ok = xfclose(prtCur->stream) == 0 && written;
     if (!ok)
-        close_failed(fd, name);
+        close_failed(fd, name, failed);
     else if (disk && !prtIsDevice(name.c_str()))
         prtPostPrint(name.c_str());
     return ok;
@@ -381,7 +444,7 @@ bool end_output()
 
 int prtClose()
 {
-    if (!prtCur || !job_open(prtCur))
+    if (!prtCur || !prtJobOpen(prtCur))
         return 0;
     bool ok = true;
     bool detach = prtCur->screen || prtCur->keepopen;
@@ -401,12 +464,17 @@ int prtClose()
         // The job is closed all the same; the failure is its result.
         ok = false;
     }
-    if (!detach && !prtCur->local)
-        ok = end_output() && ok;
-    prtCur->stream = nullptr;
-    prtCur->job = nullptr;
-    prtCur->spooled = 0;
-    prtCur->device = 0;
+    if (!detach) {
+        // A shared output keeps its failure for the level that closes it.
+        int failed = take_failure(prtCur);
+        if (!prtCur->local) {
+            ok = end_output(failed) && ok;
+        } else if (failed) {
+            close_failed(STDOUT_FILENO, "", failed);
+            ok = false;
+        }
+    }
+    prtForgetJob(prtCur);
     return ok ? 0 : -1;
 }
 
@@ -452,13 +520,13 @@ void prtChar(unsigned char c)
     if (prtCancel)
         return;
     write_byte(c);
-    // A carriage return brings the column back to 0 (the line end's own
-    // return would else count as a column of the next line).
+    // A line end brings the column back to 0: its own carriage return or
+    // backslash would else count as a column of the next line.
     if (c == '\b')
         --r->col;
-    else if (c == '\r')
+    else if (c == '\r' || c == '\n')
         r->col = 0;
-    else if (c != '\n')
+    else
         ++r->col;
 }
 
@@ -487,8 +555,16 @@ void prtRawChar(unsigned char c)
 
 void prtFlush()
 {
-    if (prtCur && prtCur->stream && std::fflush(prtCur->stream) != 0)
+    if (prtCur && prtCur->stream && !output_failed(prtCur) && std::fflush(prtCur->stream) != 0)
         write_failed(fileno(prtCur->stream));
+}
+
+void prtForgetJob(prtRec* rec)
+{
+    rec->stream = nullptr;
+    rec->job = nullptr;
+    rec->spooled = 0;
+    rec->device = 0;
 }
 
 void prtNewPage()
@@ -529,9 +605,8 @@ int prtHeader(const char* title)
     if (r->line > 0 && r->line < r->lpp)
         return 0;
     prtNewPage();
-    char text[200];
-    std::snprintf(text, sizeof text, "%.120s   %s %d\n\n", title, "Page", r->page);
-    prtString(text);
+    std::string text = std::string(title) + "   Page " + std::to_string(r->page) + "\n\n";
+    prtString(text.c_str());
     return 1;
 }
 
@@ -540,7 +615,7 @@ int prtEnd()
     int result = 0;
     if (prtCur->spooled || prtCur->screen || getsetting("QXPOSTPRINT"))
         result = prtClose();
-    else if (prtCur->eject && job_open(prtCur))
+    else if (prtCur->eject && prtJobOpen(prtCur))
         prtNewPage();
     prtCancel = 0;
     return result;
@@ -553,7 +628,7 @@ void prtCopy(prtRec* rec) { *rec = *prtCur; }
 
 void prtPageCopy(const prtRec* rec)
 {
-    if (!job_open(rec))
+    if (!prtJobOpen(rec))
         return;
     prtCur->nopage = rec->nopage;
     prtCur->pageset = rec->pageset;
@@ -599,7 +674,7 @@ prtRec* prtSetCode(int command, const char* text)
         }
         break;
     case 6:
-        if (!job_open(prtCur)) {
+        if (!prtJobOpen(prtCur)) {
             prtSet(SLOT_DICT, 6, t);
         } else if (int r = prtLoadCodes(t, 1, prtCodes); r != 0) {
             prtDictWarning(t, r);
@@ -738,6 +813,8 @@ int prt_error_ok()
         std::snprintf(text, sizeof text, "Printer error %ld", static_cast<long>(e));
         errpopup(text);
     }
+    // The failure's error, not that of the settings lookup, is reported.
+    errno = e;
     return 0;
 }
 

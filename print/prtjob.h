@@ -1,7 +1,7 @@
 // Print jobs: opening, writing, paging and closing the current job, to the
 // screen, standard output, a file or device, or the print spooler.
 #pragma once
-#include "base/abortpt.h" // a failed write throws AbortJump
+#include "base/abortpt.h" // a failed write throws AbortJump where an abort point is armed
 #include "print/prtstack.h"
 
 extern int prtCancel;
@@ -17,6 +17,9 @@ void prtMsgBuf();
 void prtRawChar(unsigned char c);
 // A failed flush is a failed write: the fatal path.
 void prtFlush();
+// Forgets the record's job without closing it: a record below that shares
+// the job keeps it.
+void prtForgetJob(prtRec* rec);
 void prtNewPage();
 int prtHeader(const char* title);
 int prtEnd();

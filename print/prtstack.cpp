@@ -130,7 +130,7 @@ void set_slot(int slot, int level, const char* text)
     if (differs && !(slot == SLOT_DICT && level == 6)) {
         if (prtCur->keepopen) {
             prtCur->keepopen = 0;
-            prtCur->stream = nullptr;
+            prtForgetJob(prtCur);
         } else {
             prtClose();
         }
@@ -138,6 +138,15 @@ void set_slot(int slot, int level, const char* text)
     s.level = level;
     s.text = text ? text : "";
 }
+
+// The mark of a selection under way, which stores its own slot 0.
+class Selecting {
+public:
+    Selecting() { ps.selecting = true; }
+    ~Selecting() { ps.selecting = false; }
+    Selecting(const Selecting&) = delete;
+    Selecting& operator=(const Selecting&) = delete;
+};
 
 int select_printer(const char* name, int level)
 {
@@ -154,9 +163,10 @@ int select_printer(const char* name, int level)
     std::string dest = e.dest;
     std::string dict = e.dict ? e.dict : "";
     std::string extra = e.extra ? e.extra : "";
-    ps.selecting = true;
-    prtSet(SLOT_PRINTER, level, wanted.c_str());
-    ps.selecting = false;
+    {
+        Selecting mark;
+        prtSet(SLOT_PRINTER, level, wanted.c_str());
+    }
     prtSet(SLOT_DEST, level, dest.c_str());
     std::snprintf(errfile, sizeof errfile, "%s/zr/lib/%s.prt", progdir(), dict.c_str());
     if (dict.empty() || !file_exists(errfile)) {
@@ -348,7 +358,7 @@ void prtPush()
         prtGrow();
     prtFlush();
     auto copy = std::make_unique<prtRec>(*prtCur);
-    copy->keepopen = prtCur->stream != nullptr;
+    copy->keepopen = prtJobOpen(prtCur);
     ps.stack.push_back(std::move(copy));
     prtstackPtr = static_cast<int>(ps.stack.size()) - 1;
     prtCur = ps.stack.back().get();
@@ -376,7 +386,7 @@ void prtPop()
     prtCur = below;
     if (prtCur->dict[0])
         prtLoadCodes(prtCur->dict, 1, prtCodes);
-    else if (prtCur->stream)
+    else if (prtJobOpen(prtCur))
         prtDropCodes();
     hold.pop();
 }

@@ -40,6 +40,9 @@ struct prtRec {
     prtSlot slots[SLOT_COUNT];
 };
 
+// A job is open while its record holds a stream or a spooler job.
+inline bool prtJobOpen(const prtRec* rec) { return rec->stream || rec->job; }
+
 // The fields of a printer entry; they point into one buffer that the next
 // split overwrites. A missing field is none, except the destination.
 struct prtEntry {

@@ -86,6 +86,8 @@ std::string CupsService::start(EnvGuard& env)
     env.set("HOME", root_ + "/home");
     env.unset("LPDEST");
     env.unset("PRINTER");
+    // The commands' messages, read below, untranslated.
+    env.set("LC_ALL", "C");
     std::string log = root_ + "/log/cupsd";
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -107,7 +109,10 @@ std::string CupsService::start(EnvGuard& env)
             pid_ = -1;
             return "cupsd ended at start: " + read_file(log) + log_tail();
         }
-        if (run({"lpstat", "-r"}).empty())
+        // "lpstat -r" succeeds also while the scheduler is not yet running.
+        std::string out;
+        long code = -1;
+        if (proc_run_output({"lpstat", "-r"}, &out, &code) && code == 0 && out == "scheduler is running\n")
             return "";
         std::this_thread::sleep_for(POLL_STEP);
     }

@@ -25,6 +25,8 @@ TEST(EncodeCode, ValueSyntax)
         {"%300", {0, 2, 1, 44}},
         {"%\"logo.bin\"", {0, 1, 'l', 'o', 'g', 'o', '.', 'b', 'i', 'n', 0}},
         {"#9999", {0x0f}},
+        {"%\"\"", {0, 1, 0}},
+        {"#0000000000000000000000065", {'A'}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -37,6 +39,20 @@ TEST(EncodeCode, ValueSyntax)
         SCOPED_TRACE(bad);
         Bytes out;
         EXPECT_EQ(prtEncodeCode(bad, out), -1);
+    }
+}
+
+// A number escape with more digits than any number is malformed, however
+// many there are.
+TEST(EncodeCode, LongDigitRunsAreMalformed)
+{
+    for (const std::string& digits : {std::string(5, '9'), std::string(20, '9'), std::string(25, '7'),
+                                      "1" + std::string(40, '0')}) {
+        for (const char* escape : {"#", "%"}) {
+            SCOPED_TRACE(escape + digits);
+            Bytes out;
+            EXPECT_EQ(prtEncodeCode((escape + digits + "x").c_str(), out), -1);
+        }
     }
 }
 
@@ -171,6 +187,8 @@ TEST_F(CodesTest, MalformedCodeLinesFailTheLoad)
         {"7:1:#27\\:name", -7},
         {"8:1:ab\\", -8},
         {"9:1:\\\\^:x", -9},
+        {"11:0:#1234567890123456789012345", -11},
+        {"12:0:%99999999999999999999999", -12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -216,6 +234,27 @@ TEST_F(CodesTest, BranchingReferencesExpandBoundedly)
     EXPECT_GT(got.size(), 100u);
     EXPECT_LE(got.size(), 4096u);
     EXPECT_EQ(static_cast<size_t>(width), got.size()) << "each code sent counts its width once";
+}
+
+// An empty download name is a download of nothing: the dictionary loads
+// whole, and the code sends its other bytes and puts up no box.
+TEST_F(CodesTest, EmptyDownloadNameIsADownloadOfNothing)
+{
+    dict("test", "#t\n5:1:<%\"\">\n6:1:x\n");
+    answer_boxes(2);
+    for (bool dldir : {false, true}) {
+        SCOPED_TRACE(dldir ? "with QXDLDIR" : "without QXDLDIR");
+        reset_print();
+        if (dldir)
+            env.set("QXDLDIR", tmp.path());
+        std::string out = open_file_job();
+        ASSERT_EQ(prtCodeCount(), 7);
+        EXPECT_EQ(prtCodes[5].bytes, (Bytes{'<', 0, 1, 0, '>'}));
+        EXPECT_EQ(prtCode(5), 1);
+        EXPECT_EQ(prtCode(6), 1);
+        EXPECT_EQ(close_job(out), "<>x");
+    }
+    EXPECT_EQ(boxes_answered(), 0) << "no download file was looked for";
 }
 
 TEST_F(CodesTest, CodesGoToTheJobWithWidths)

@@ -1,4 +1,5 @@
 #include "print_fixture.h"
+#include "small_fs.h"
 
 #include "base/basehooks.h"
 #include "base/errreport.h"
@@ -10,7 +11,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
+#include <poll.h>
+#include <filesystem>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -333,8 +337,22 @@ class LastRowAtFlush : public ScreenOutput {
 public:
     bool write(const ScrChange&) override { return true; }
     void refresh(const ScrFrame&) override {}
-    void flush() override { rows.emplace_back(reinterpret_cast<const char*>(scrimage.chars) + SCR_LASTROW * 80, 80); }
+    void flush() override
+    {
+        const char* plane = reinterpret_cast<const char*>(scrimage.chars);
+        rows.emplace_back(plane + SCR_LASTROW * 80, 80);
+        screens.emplace_back(plane, SCR_ROWS * 80);
+    }
+    // Whether some flush showed the text anywhere on the screen.
+    bool showed(const std::string& text) const
+    {
+        for (const std::string& s : screens)
+            if (s.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
     std::vector<std::string> rows;
+    std::vector<std::string> screens;
 };
 
 // The print command takes the report and then refuses the job: the operator
@@ -427,21 +445,34 @@ TEST_F(JobTest, FifoWithoutAReaderIsNotReadyAndAReaderThatLeavesIsFatal)
     EXPECT_EQ(console.queued(), 0u) << "not ready twice: retried, then cancelled";
     EXPECT_EQ(errnum, -1);
 
-    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    ASSERT_NE(prtOpen(), nullptr);
-    prtString("a");
-    close(reader);
-    bool abandoned = false;
-    try {
-        prtString("b");
-    } catch (const AbortJump&) {
-        abandoned = true;
+    // Armed, the failed write leaves through the abort point; with none
+    // armed it ends the job with failure and the caller goes on. Either way
+    // the close reports it.
+    for (bool armed : {true, false}) {
+        SCOPED_TRACE(armed ? "abort point armed" : "no abort point");
+        seterr(0, 0, "");
+        int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        ASSERT_NE(prtOpen(), nullptr);
+        prtString("a");
+        close(reader);
+        bool abandoned = false;
+        try {
+            std::optional<AbortPoint> point;
+            if (armed)
+                point.emplace();
+            prtString("b");
+            prtString("c\n");
+        } catch (const AbortJump&) {
+            abandoned = true;
+        }
+        EXPECT_EQ(abandoned, armed);
+        EXPECT_EQ(errnum, -1);
+        EXPECT_EQ(prtClose(), -1);
+        EXPECT_EQ(errnum, -1);
+        EXPECT_EQ(errno, EPIPE);
+        EXPECT_EQ(prtCur->stream, nullptr);
     }
-    EXPECT_TRUE(abandoned);
-    EXPECT_EQ(errnum, -1);
-    prtClose();
-    EXPECT_EQ(prtCur->stream, nullptr);
 }
 
 TEST_F(JobTest, PrintCommandThatLeavesOrRefusesFailsTheJob)
@@ -452,18 +483,52 @@ TEST_F(JobTest, PrintCommandThatLeavesOrRefusesFailsTheJob)
     dict("default", "#d\n");
     env.set("QXPRT", "WIN:Desk");
     prtSetup();
-    ASSERT_NE(prtOpen(), nullptr);
     std::string big(100000, 'z');
-    bool abandoned = false;
-    try {
-        prtString(big.c_str());
-    } catch (const AbortJump&) {
-        abandoned = true;
+    for (bool armed : {true, false}) {
+        SCOPED_TRACE(armed ? "abort point armed" : "no abort point");
+        ASSERT_NE(prtOpen(), nullptr);
+        bool abandoned = false;
+        try {
+            std::optional<AbortPoint> point;
+            if (armed)
+                point.emplace();
+            prtString(big.c_str());
+        } catch (const AbortJump&) {
+            abandoned = true;
+        }
+        EXPECT_EQ(abandoned, armed) << "the write to a command that left failed";
+        EXPECT_EQ(prtClose(), -1);
+        EXPECT_EQ(errnum, -1);
     }
-    EXPECT_TRUE(abandoned) << "the write to a command that left failed";
-    EXPECT_EQ(prtClose(), -1);
-    EXPECT_EQ(errnum, -1);
 }
+
+// Files grow no larger than the limit: a write past it fails as on a full
+// disk (EFBIG), and the signal that would end the process is ignored.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ign = {};
+        ign.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ign, &old_);
+        rlimit small = {};
+        ok_ = getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+        small = saved_;
+        small.rlim_cur = bytes;
+        ok_ = ok_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        sigaction(SIGXFSZ, &old_, nullptr);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    struct sigaction old_ = {};
+    rlimit saved_ = {};
+    bool ok_ = false;
+};
 
 // The last bytes of a file job are written at its close: a disk that is
 // full then fails the close, reported, and runs no post-print command.
@@ -477,17 +542,12 @@ TEST_F(JobTest, DiskFullAtTheCloseIsAFailure)
     prtSetup();
     ASSERT_NE(prtOpen(), nullptr);
     prtString("more than ten bytes\n");
-    struct sigaction ign = {}, old = {};
-    ign.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ign, &old);
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 10;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int result = prtClose();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    int result;
+    {
+        FileSizeLimit limit(10);
+        ASSERT_TRUE(limit.ok());
+        result = prtClose();
+    }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(errnum, -1);
     EXPECT_EQ(std::string(errfile), out);
@@ -552,6 +612,320 @@ TEST_F(JobTest, PostPrintPathIsOneArgument)
             EXPECT_FALSE(file_exists("PWNED"));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A reader of a named pipe that takes the first bytes written and leaves;
+// the writer then meets a pipe without a reader.
+class LeavingReader {
+public:
+    LeavingReader(const std::string& fifo, size_t take)
+    {
+        fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        fcntl(fd_, F_SETFL, 0);
+        capacity_ = fcntl(fd_, F_GETPIPE_SZ);
+        thread_ = std::thread([this, take] {
+            // A read before any writer came would see the end at once; the
+            // poll waits for the first bytes.
+            char c;
+            pollfd p = {fd_, POLLIN, 0};
+            while (got.size() < take && poll(&p, 1, -1) == 1 && read(fd_, &c, 1) == 1)
+                got += c;
+            close(fd_);
+        });
+    }
+    ~LeavingReader() { join(); }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool ok() const { return fd_ >= 0 && capacity_ > 0; }
+    // More than the pipe holds: a writer of this many bytes meets the reader's leaving.
+    size_t beyond_capacity() const { return static_cast<size_t>(capacity_) * 2 + 4096; }
+    std::string got;
+
+private:
+    int fd_ = -1;
+    int capacity_ = 0;
+    std::thread thread_;
+};
+
+class FailingJobTest : public JobTest {
+protected:
+    void SetUp() override
+    {
+        JobTest::SetUp();
+        fifo = tmp.file("pipe");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // The reader's leaving ends a wait for room, not the time-out.
+        env.set("QXTIMEOUT", "120");
+        env.set("QXDLDIR", tmp.path());
+    }
+    // A dictionary whose init code downloads a file of n bytes.
+    void init_download(size_t n)
+    {
+        tmp.write("init.bin", std::string(n, 'i'));
+        dict("default", "#d\nI:1\n1:0:%\"init.bin\"\n");
+    }
+    // The printer is the pipe, whose reader takes ten bytes of a long init
+    // code and leaves.
+    LeavingReader& reader_leaving_in_init()
+    {
+        reader.emplace(fifo, 10);
+        init_download(reader->beyond_capacity());
+        env.set("QXPRT", fifo);
+        return *reader;
+    }
+    static int open_fds()
+    {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)e;
+            ++n;
+        }
+        return n;
+    }
+    IgnorePipeSignal ignore;
+    std::string fifo;
+    std::optional<LeavingReader> reader;
+};
+
+// With no abort point armed, a fatal write of the init code ends the job:
+// the open fails as one whose destination could not be opened, the pipe is
+// closed, and the next job prints whole.
+TEST_F(FailingJobTest, InitCodeToAReaderThatLeftFailsTheOpen)
+{
+    int fds = open_fds();
+    ASSERT_TRUE(reader_leaving_in_init().ok());
+    prtSetup();
+    EXPECT_EQ(prtOpen(), nullptr);
+    EXPECT_EQ(errnum, -1);
+    EXPECT_EQ(errno, EPIPE);
+    EXPECT_EQ(std::string(errfile), fifo);
+    EXPECT_EQ(prtCur->stream, nullptr);
+    reader->join();
+    EXPECT_EQ(reader->got, "iiiiiiiiii");
+    EXPECT_EQ(open_fds(), fds) << "the pipe was closed";
+
+    dict("default", "#d\nI:1\n1:0:<init>\n");
+    prtForgetLoaded();
+    std::string out = tmp.file("next.txt");
+    ASSERT_NE(prtSetCode(0, out.c_str()), nullptr);
+    prtString("next");
+    prtCur->eject = 0;
+    EXPECT_EQ(prtClose(), 0);
+    EXPECT_EQ(read_file(out), "<init>next");
+}
+
+// The error report's hardcopy: the init code failing is a printer that did
+// not open; the report goes on, and so does dalvo.
+TEST_F(FailingJobTest, HardcopyWhoseInitCodeFailsCannotOpenThePrinter)
+{
+    int fds = open_fds();
+    ASSERT_TRUE(reader_leaving_in_init().ok());
+    LastRowAtFlush seen;
+    scr_add_output(&seen);
+    seterr(22, 0, "");
+    errhardcopy("Cannot read the accounts");
+    scr_remove_output(&seen);
+    EXPECT_TRUE(seen.showed("Cannot Open Printer"));
+    EXPECT_FALSE(seen.showed("Hardcopy Failed"));
+    EXPECT_EQ(prtCur->stream, nullptr);
+    EXPECT_EQ(errstate.printing, 0);
+    reader->join();
+    EXPECT_EQ(open_fds(), fds) << "the pipe and the download file were closed";
+}
+
+// A full disk of the test's own: the init code that does not fit is a
+// printer that did not open; a report that does not fit after it is a
+// hardcopy that failed. Each runs in a child, which a crash would kill.
+TEST_F(FailingJobTest, HardcopyToAFullDisk)
+{
+    const struct {
+        const char* what;
+        size_t init;
+        const char* shown;
+    } cases[] = {
+        {"the init code does not fit", 20000, "Cannot Open Printer"},
+        {"the report does not fit after the init code", 4000, "Hardcopy Failed"},
+    };
+    std::string disk = tmp.file("disk");
+    make_dirs(disk);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_print();
+        init_download(c.init);
+        env.set("QXPRT", disk + "/hard.txt");
+        SmallFsRun run = run_on_small_fs(disk, 4096, [&] {
+            LastRowAtFlush seen;
+            scr_add_output(&seen);
+            seterr(22, 0, "");
+            errhardcopy("Cannot read the accounts");
+            scr_remove_output(&seen);
+            std::string said;
+            for (const char* text : {"Cannot Open Printer", "Hardcopy Failed"})
+                if (seen.showed(text))
+                    said += text;
+            return said + (prtCur->stream ? ", the job left open" : "");
+        });
+        if (!run.skip.empty())
+            GTEST_SKIP() << "no full disk to print to: " << run.skip;
+        EXPECT_EQ(run.result, c.shown);
+    }
+}
+
+// A failed write inside a code chain sixteen deep leaves through the abort
+// point; the next job still sends every byte of its codes.
+TEST_F(FailingJobTest, FailedWriteInsideACodeLeavesLaterJobsTheirCodes)
+{
+    std::string d = "#d\nI:1\n";
+    for (int n = 1; n < 16; ++n)
+        d += std::to_string(n) + ":0:%" + std::to_string(n + 1) + "\n";
+    d += "16:0:z\n";
+    dict("default", d);
+    env.set("QXPRT", fifo);
+    prtSetup();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        ASSERT_NE(prtOpen(), nullptr);
+        close(reader);
+        bool abandoned = false;
+        try {
+            AbortPoint armed;
+            prtCode(1);
+        } catch (const AbortJump&) {
+            abandoned = true;
+        }
+        EXPECT_TRUE(abandoned);
+        EXPECT_EQ(prtClose(), -1);
+    }
+    std::string out = tmp.file("after.txt");
+    ASSERT_NE(prtSetCode(0, out.c_str()), nullptr);
+    EXPECT_EQ(prtCode(1), 0);
+    prtCur->eject = 0;
+    EXPECT_EQ(prtClose(), 0);
+    EXPECT_EQ(read_file(out), "zz") << "the init code and the code sent";
+}
+
+// Print calls with no abort point armed on a job whose output fails: the
+// push that flushes it, a printer selection that detaches from it, the pops
+// at the end of the program. Each goes on, and the job is closed.
+TEST_F(FailingJobTest, UnarmedCallsOnAFailingJobGoOn)
+{
+    dict("default", "#d\n");
+    env.set("PRINTER1", "LASER,default,>" + tmp.file("laser.txt"));
+    env.set("QXPRT", tmp.file("full.txt"));
+    prtSetup();
+    int fds = open_fds();
+    ASSERT_NE(prtOpen(), nullptr);
+    prtString("more than ten bytes\n");
+    {
+        FileSizeLimit limit(10);
+        ASSERT_TRUE(limit.ok());
+        prtPush();
+    }
+    EXPECT_EQ(errnum, -1);
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(prtCur->keepopen, 1);
+    prtString("lost");
+    EXPECT_EQ(prtSelect("LASER", 4), 0);
+    EXPECT_EQ(prtCur->stream, nullptr) << "the new printer detached from the job";
+    prtPopAll();
+    EXPECT_EQ(prtstackPtr, 0);
+    EXPECT_EQ(open_fds(), fds) << "the failed job was closed";
+    EXPECT_FALSE(file_exists(tmp.file("laser.txt").c_str()));
+}
+
+// The push and the pop of a level while a job of the print service is
+// open: the pushed level shares the job, and a level that detaches from it
+// leaves it to the level below, whose close alone ends it.
+TEST_F(JobTest, PushedLevelsShareAnOpenSpoolerJob)
+{
+    fake_lp();
+    dict("other", "#o\n5:1:<five>\n");
+    env.set("QXPRT", "WIN:Desk");
+    answer_boxes(2); // "default" has no dictionary: a warning at each open
+    prtSetup();
+    prtRec* below = prtCur;
+    ASSERT_NE(prtOpen(), nullptr);
+    prtPush();
+    EXPECT_EQ(prtCur->keepopen, 1);
+    prtString("abc\nde\n");
+    prtSetCode(6, "other"); // loaded at once: the job is open
+    EXPECT_EQ(prtCode(5), 1);
+    prtPop();
+    ASSERT_EQ(prtCur, below);
+    EXPECT_EQ(below->line, 2);
+    ASSERT_NE(below->job, nullptr) << "the shared job stays open";
+    EXPECT_EQ(prtCode(5), 0) << "the codes of the level above went with it";
+
+    prtPush();
+    std::string apart = tmp.file("apart.txt");
+    prtSet(SLOT_DEST, 6, apart.c_str());
+    EXPECT_EQ(prtCur->job, nullptr) << "detached from the job below";
+    ASSERT_NE(prtOpen(), nullptr);
+    prtString("apart");
+    prtCur->eject = 0;
+    EXPECT_EQ(prtClose(), 0);
+    prtPop();
+    ASSERT_NE(below->job, nullptr);
+    prtString("f");
+    EXPECT_EQ(prtClose(), 0);
+    EXPECT_EQ(boxes_answered(), 2);
+    EXPECT_EQ(read_file(tmp.file("lp.job")), "abc\r\nde\r\n<five>f");
+    EXPECT_EQ(read_file(apart), "apart");
+}
+
+// The page end in every line-end mode, by line feeds and by a form feed:
+// an exactly full page adds nothing, a short one is filled, a partial line
+// on the next page ends that page.
+TEST_F(JobTest, PageEndInEveryLineEndMode)
+{
+    const struct {
+        const char* mode;
+        std::string eol;
+    } modes[] = {{"N:1", "\r\n"}, {"N:2", "\r"}, {"N:3", "\n"}, {"N:4", "\\\n"}};
+    for (const auto& m : modes) {
+        for (bool ff : {false, true}) {
+            const std::string& eol = m.eol;
+            std::string end1 = ff ? "\f" : eol;
+            const struct {
+                const char* text;
+                std::string printed;
+            } cases[] = {
+                {"a\nb\n", "a" + eol + "b" + eol},
+                {"a\n", "a" + eol + end1},
+                {"a\nb\nc", "a" + eol + "b" + eol + "c" + (ff ? "\f" : eol + eol)},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(m.mode) + (ff ? " F:Y " : " F:N ") + hex(c.text));
+                reset_print();
+                std::string out = file_job(std::string("#t\nL:2\n") + m.mode + "\n" + (ff ? "F:Y\n" : "F:N\n"));
+                prtString(c.text);
+                EXPECT_EQ(prtClose(), 0);
+                EXPECT_EQ(hex(read_file(out)), hex(c.printed));
+            }
+        }
+    }
+}
+
+// The page heading holds the whole title, however wide.
+TEST_F(JobTest, HeaderPrintsTheWholeTitle)
+{
+    std::string title;
+    for (int i = 0; i < 150; ++i)
+        title += static_cast<char>('A' + i % 26);
+    std::string out = file_job("#t\nW:198\n");
+    EXPECT_EQ(prtHeader(title.c_str()), 1);
+    prtCur->eject = 0;
+    prtClose();
+    EXPECT_EQ(read_file(out), title + "   Page 1\r\n\r\n");
 }
 
 } // namespace

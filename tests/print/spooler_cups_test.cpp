@@ -100,4 +100,23 @@ TEST_F(CupsTest, LocalPrinterNamesReachTheDefaultDestination)
     }
 }
 
+// A level pushed while a job of the print service is open shares the job;
+// its pop hands the job back, and the close of the level that opened it
+// ends the one job.
+TEST_F(CupsTest, PushedLevelSharesTheOpenJob)
+{
+    reset_print();
+    env.set("QXPRT", "WIN:Q");
+    prtSetup();
+    ASSERT_NE(prtOpen(), nullptr);
+    prtString("first ");
+    prtPush();
+    prtString("pushed ");
+    prtPop();
+    ASSERT_NE(prtCur->job, nullptr);
+    prtString("last");
+    EXPECT_EQ(prtClose(), 0);
+    EXPECT_EQ(printed(), "first pushed last");
+}
+
 } // namespace
