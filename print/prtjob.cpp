@@ -151,13 +151,21 @@ void write_byte(unsigned char c)
     }
 }
 
+// The client's local printing is switched off again however the code ends.
+class LocalPrinting {
+public:
+    LocalPrinting() { prtLocal(1); }
+    ~LocalPrinting() { prtLocal(0); }
+    LocalPrinting(const LocalPrinting&) = delete;
+    LocalPrinting& operator=(const LocalPrinting&) = delete;
+};
+
 void send_code(int code)
 {
     prtCur->hdron = 0;
     if (code > 0) {
-        prtLocal(1);
+        LocalPrinting local;
         prtCode(code);
-        prtLocal(0);
     }
 }
 
