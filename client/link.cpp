@@ -78,9 +78,7 @@ bool write_all(const unsigned char* p, long len, long* sent)
 {
     *sent = 0;
     while (*sent < len) {
-        ssize_t n = write(lk.writefd, p + *sent, static_cast<size_t>(len - *sent));
-        if (n < 0 && errno == EINTR)
-            continue;
+        long n = sig_write(lk.writefd, p + *sent, static_cast<unsigned long>(len - *sent));
         if (n <= 0) {
             lk.lasterror = n < 0 ? errno : EIO;
             return false;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <ctime>
 #include <pthread.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +18,8 @@ struct SigState {
 };
 
 SigState ss;
+
+constexpr int end_write_wait_ms = 1000;
 
 // Only records the signal; the first one decides the exit code. The
 // console's wait sleeps on its own pipe, which the wake-up reaches.
@@ -54,6 +57,39 @@ public:
 
 private:
     sigset_t before_;
+};
+
+// Once the end runs, its writes are bounded: SIGALRM interrupts a write
+// that a reader has not let through within a second.
+class EndWriteTimer {
+public:
+    explicit EndWriteTimer(bool on) : on_(on)
+    {
+        if (!on_)
+            return;
+        struct sigaction sa = {};
+        sa.sa_handler = [](int) {};
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGALRM, &sa, &before_);
+        itimerval once = {{0, 0}, {end_write_wait_ms / 1000, (end_write_wait_ms % 1000) * 1000}};
+        setitimer(ITIMER_REAL, &once, nullptr);
+    }
+    ~EndWriteTimer()
+    {
+        if (!on_)
+            return;
+        int e = errno;
+        itimerval off = {};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &before_, nullptr);
+        errno = e;
+    }
+    EndWriteTimer(const EndWriteTimer&) = delete;
+    EndWriteTimer& operator=(const EndWriteTimer&) = delete;
+
+private:
+    bool on_;
+    struct sigaction before_ = {};
 };
 
 } // namespace
@@ -110,5 +146,21 @@ long sig_read(int fd, void* buf, unsigned long n)
         if (got < 0 && errno == EINTR)
             continue;
         return got;
+    }
+}
+
+long sig_write(int fd, const void* buf, unsigned long n)
+{
+    for (;;) {
+        sig_end_check();
+        long r;
+        {
+            EndWriteTimer timer(ss.ending);
+            r = write(fd, buf, n);
+        }
+        if (r >= 0 || errno != EINTR)
+            return r;
+        if (ss.ending)
+            return -1;
     }
 }

@@ -27,3 +27,11 @@ int sig_poll(pollfd* fds, nfds_t n, int timeout_ms);
 // read() from a descriptor that may have to be waited for, as sig_poll
 // waits; interrupting signals are read through.
 long sig_read(int fd, void* buf, unsigned long n);
+
+// write() to a descriptor whose reader may stop taking bytes: a
+// termination signal that interrupts it starts the end. Once the end runs,
+// a write that its reader has not let through within a second, or that a
+// signal interrupts, is given up (-1, EINTR): a reader that never reads
+// cannot hold the end. The write is not polled for first: poll counts a
+// small pipe full while a write still fits.
+long sig_write(int fd, const void* buf, unsigned long n);

@@ -1,6 +1,7 @@
 #include "print/spooler.h"
 
 #include "platform/process.h"
+#include "platform/signals.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,9 +25,7 @@ constexpr int SPOOL_BUFFER = 512;
 bool write_all(int fd, const unsigned char* bytes, int n)
 {
     while (n > 0) {
-        ssize_t w = write(fd, bytes, static_cast<size_t>(n));
-        if (w < 0 && errno == EINTR)
-            continue;
+        long w = sig_write(fd, bytes, static_cast<unsigned long>(n));
         if (w <= 0)
             return false;
         bytes += w;

@@ -1,10 +1,12 @@
 """dalvo end to end, driven by a graphical client of our own over the link."""
+import fcntl
 import os
 import queue
 import signal
 import struct
 import subprocess
 import sys
+import termios
 import threading
 import time
 import unittest
@@ -38,7 +40,7 @@ class Msg:
 class Client:
     """dalvo started with a link to us: two pipes of its own, or its standard handles."""
 
-    def __init__(self, tree, args=(), env=None, std=False):
+    def __init__(self, tree, args=(), env=None, std=False, reading=True):
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "QXPROG": tree.root,
                        "QXCONFIG": tree.path("zr/lib/config"), "QXERRORLOGFILE": tree.path("err.log"),
                        "TERM": "xterm", "QXSERVERSOCKET": "1"}
@@ -52,6 +54,9 @@ class Client:
         else:
             to_r, self.wr = os.pipe()
             self.rd, from_w = os.pipe()
+            if not reading:
+                # A client that reads nothing: the smallest pipe fills at once.
+                fcntl.fcntl(from_w, fcntl.F_SETPIPE_SZ, 4096)
             environment.update(QXSERVERSTDIN=str(to_r), QXSERVERSTDOUT=str(from_w))
             self.proc = subprocess.Popen([DALVO] + list(args), env=environment, pass_fds=(to_r, from_w),
                                          stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.out)
@@ -61,7 +66,8 @@ class Client:
         self.inbox = queue.Queue()
         self.seen = []
         self.reader = threading.Thread(target=self.read_all, daemon=True)
-        self.reader.start()
+        if reading:
+            self.reader.start()
 
     def read_exact(self, n):
         data = b""
@@ -153,7 +159,8 @@ class Client:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        self.reader.join(5)
+        if self.reader.is_alive():
+            self.reader.join(5)
         if self.std:
             for f in (self.proc.stdin, self.proc.stdout):
                 f.close()
@@ -456,6 +463,26 @@ class Ends(ClientTest):
                         os.remove(pidfile)
                     c.proc.send_signal(sig)
                     self.assertEnds(c, 128 + sig)
+
+    def test_a_client_that_reads_nothing_cannot_hold_the_end(self):
+        """dalvo blocked writing to a full link: SIGTERM still ends it."""
+        main_menu(self.tree, [{"key": "A", "text": "Item", "cmd": "true"}])
+        c = self.attach(reading=False)
+        for _ in range(200):
+            c.keys("q")  # each answered by a key wait message: more than the link holds
+        held, last = 0, -1
+        while held < 3:
+            time.sleep(0.2)
+            now = self.waiting(c.rd)
+            held, last = (held + 1, now) if now == last else (0, now)
+        self.assertGreater(last, 4096 - 64, "the link is full and dalvo waits to write")
+        c.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(c.exit_code(), 128 + signal.SIGTERM)
+
+    @staticmethod
+    def waiting(fd):
+        """The bytes the link holds that we have not read."""
+        return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
 
     def test_malformed_messages_are_survived(self):
         main_menu(self.tree, [{"key": "A", "text": "Item", "cmd": "true"}])

@@ -102,6 +102,16 @@ struct SilentPipe {
     }
 };
 
+// Fills a pipe to the brim and leaves its write end blocking.
+void fill(int fd)
+{
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    char block[4096] = {};
+    while (write(fd, block, sizeof block) > 0) {
+    }
+    fcntl(fd, F_SETFL, 0);
+}
+
 // The waits a termination signal must end, each entered with the signal
 // already caught (raised first) or with it coming while the wait blocks.
 TEST(Signals, ATerminationSignalEndsEveryWait)
@@ -135,10 +145,16 @@ TEST(Signals, ATerminationSignalEndsEveryWait)
          [] {
              SilentPipe p;
              fcntl(p.fds[1], F_SETFL, O_NONBLOCK);
-             char block[4096] = {};
-             while (write(p.fds[1], block, sizeof block) > 0) {
-             }
+             fill(p.fds[1]);
+             fcntl(p.fds[1], F_SETFL, O_NONBLOCK);
              wait_writable(p.fds[1], 60000);
+         }},
+        {"a write to a reader that takes nothing",
+         [] {
+             SilentPipe p;
+             fill(p.fds[1]);
+             char block[4096] = {};
+             sig_write(p.fds[1], block, sizeof block);
          }},
     };
     for (const Wait& w : waits) {
@@ -162,10 +178,15 @@ TEST(Signals, ATerminationSignalEndsEveryWait)
                 char c;
                 ASSERT_EQ(read(ready[0], &c, 1), 1);
                 close(ready[0]);
-                if (!before)
-                    kill(tester, sig);
                 int status = 0;
-                waitpid(tester, &status, 0);
+                // Again until it ends: a signal that comes just before a
+                // write blocks is noticed only by the next one.
+                while (!before && waitpid(tester, &status, WNOHANG) == 0) {
+                    kill(tester, sig);
+                    usleep(50 * 1000);
+                }
+                if (before)
+                    waitpid(tester, &status, 0);
                 kill(-tester, SIGKILL);
                 ASSERT_TRUE(WIFEXITED(status)) << w.what;
                 EXPECT_EQ(WEXITSTATUS(status), ENDED + sig) << w.what << ", signal " << sig << (before ? " before" : " during");
@@ -195,6 +216,39 @@ TEST(Signals, TheEndRunsOnceAndItsOwnWaitsGoOn)
         return 3;
     });
     EXPECT_EQ(r, ENDED + SIGHUP) << "the first signal decides";
+}
+
+// The end's own write to a reader that never reads gives up: after a
+// while on its own, at once on a second signal.
+TEST(Signals, TheEndsWriteToAReaderThatNeverReadsGivesUp)
+{
+    for (bool second : {false, true}) {
+        int r = in_tester([second] {
+            static int stuck[2];
+            if (pipe(stuck) != 0)
+                return 2;
+            fill(stuck[1]);
+            static bool again = second;
+            sig_startup([](int sig) {
+                if (again) {
+                    // Another signal, well before the write's own second runs out.
+                    pid_t self = getpid();
+                    if (fork() == 0) {
+                        usleep(100 * 1000);
+                        kill(self, SIGTERM);
+                        _exit(0);
+                    }
+                }
+                char block[4096] = {};
+                long n = sig_write(stuck[1], block, sizeof block);
+                _exit(n < 0 && errno == EINTR ? ENDED + sig : 4);
+            });
+            raise(SIGTERM);
+            sig_end_check();
+            return 3;
+        });
+        EXPECT_EQ(r, ENDED + SIGTERM) << (second ? "a second signal" : "the reader takes nothing");
+    }
 }
 
 } // namespace
