@@ -121,7 +121,7 @@ bool SysDir::next(const char* pattern, DirName* out)
     return false;
 }
 
-bool sysfs_list(const char* dir, const char* pattern, std::vector<DirName>* names, DirOrder order)
+bool sysfs_list(const char* dir, const char* pattern, std::vector<DirName>* names)
 {
     names->clear();
     SysDir d(dir);
@@ -130,19 +130,8 @@ bool sysfs_list(const char* dir, const char* pattern, std::vector<DirName>* name
     DirName n;
     while (d.next(pattern, &n))
         names->push_back(n);
-    if (order == DirOrder::byname)
-        std::sort(names->begin(), names->end(), [](const DirName& a, const DirName& b) { return a.name < b.name; });
+    std::sort(names->begin(), names->end(), [](const DirName& a, const DirName& b) { return a.name < b.name; });
     return true;
-}
-
-bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* names, DirOrder order)
-{
-    std::vector<DirName> listed;
-    bool ok = sysfs_list(dir, pattern, &listed, order);
-    names->clear();
-    for (DirName& n : listed)
-        names->push_back(std::move(n.name));
-    return ok;
 }
 
 bool sysfs_remote_type(unsigned long type)

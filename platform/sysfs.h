@@ -38,12 +38,9 @@ private:
     DIR* dir_;
 };
 
-// The names of a directory that match the pattern. False when the
-// directory cannot be read (errno tells why).
-bool sysfs_list(const char* dir, const char* pattern, std::vector<DirName>* names,
-                DirOrder order = DirOrder::byname);
-bool sysfs_list(const char* dir, const char* pattern, std::vector<std::string>* names,
-                DirOrder order = DirOrder::byname);
+// The names of a directory that match the pattern, sorted by name. False
+// when the directory cannot be read (errno tells why).
+bool sysfs_list(const char* dir, const char* pattern, std::vector<DirName>* names);
 
 // True for the type number of a network file system (statfs f_type).
 bool sysfs_remote_type(unsigned long type);

@@ -32,11 +32,9 @@ CursorStack cursstack;
 
 int readcolor(const char* name, int def) { return getnumber(name, def) & 0xFF; }
 
-} // namespace
-
-namespace {
 constexpr int COLOR_AT_START = 1;
-}
+
+} // namespace
 
 ColorScheme colorscheme = default_scheme;
 int colorflag = COLOR_AT_START;

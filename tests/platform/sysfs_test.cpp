@@ -56,33 +56,46 @@ TEST(Sysfs, WildcardMatch)
         EXPECT_EQ(sysfs_match(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
 }
 
+// The names of a listing, in its order.
+std::vector<std::string> names_of(const std::vector<DirName>& listed)
+{
+    std::vector<std::string> names;
+    for (const DirName& n : listed)
+        names.push_back(n.name);
+    return names;
+}
+
 TEST(Sysfs, ListingIsSortedAndFiltered)
 {
     TempDir tmp;
     for (const char* n : {"b", "A", "a.txt", "C.TXT", "_x", "zz", ".dot"})
         write_file(tmp.file(n), "");
-    std::vector<std::string> names;
-    ASSERT_TRUE(sysfs_list(tmp.path().c_str(), "*", &names));
+    std::vector<DirName> listed;
+    ASSERT_TRUE(sysfs_list(tmp.path().c_str(), "*", &listed));
     std::string expect = python("import os; print(\" \".join(sorted(os.listdir(\"" + tmp.path() +
                                 "\") + [\".\", \"..\"])))");
     std::string got;
-    for (auto& n : names)
+    for (auto& n : names_of(listed))
         got += (got.empty() ? "" : " ") + n;
     EXPECT_EQ(got, expect);
 
-    ASSERT_TRUE(sysfs_list(tmp.path().c_str(), "*.txt", &names));
-    EXPECT_EQ(names, (std::vector<std::string>{"C.TXT", "a.txt"}));
+    ASSERT_TRUE(sysfs_list(tmp.path().c_str(), "*.txt", &listed));
+    EXPECT_EQ(names_of(listed), (std::vector<std::string>{"C.TXT", "a.txt"}));
 
     // As read: the same names, in whatever order the directory holds them.
-    ASSERT_TRUE(sysfs_list(tmp.path().c_str(), "*.txt", &names, DirOrder::asread));
+    SysDir dir(tmp.path().c_str());
+    ASSERT_TRUE(dir.ok());
+    std::vector<std::string> names;
+    for (DirName n; dir.next("*.txt", &n);)
+        names.push_back(n.name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"C.TXT", "a.txt"}));
 
     errno = 0;
-    EXPECT_FALSE(sysfs_list(tmp.file("none").c_str(), "*", &names));
+    EXPECT_FALSE(sysfs_list(tmp.file("none").c_str(), "*", &listed));
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_TRUE(names.empty());
-    EXPECT_FALSE(sysfs_list(tmp.file("b").c_str(), "*", &names));
+    EXPECT_TRUE(listed.empty());
+    EXPECT_FALSE(sysfs_list(tmp.file("b").c_str(), "*", &listed));
     EXPECT_EQ(errno, ENOTDIR);
 }
 
