@@ -5,6 +5,7 @@
 
 #include "client/dialogmsg.h"
 #include "client/screenmsg.h"
+#include "dialogs/menuentry.h"
 
 #include <string>
 #include <vector>
@@ -66,6 +67,18 @@ TEST_F(PeerWireTest, KeysGoOutWithTheirCountAndLowSixteenBits)
         line(5, "0, 0"),
     };
     EXPECT_EQ(l, want);
+}
+
+// A count below 0 sends no key: it must never frame a payload shorter than
+// its own count word, or one that runs off the buffer.
+TEST_F(PeerWireTest, NegativeKeyCountSendsNoKeys)
+{
+    std::vector<std::string> l = sent([] {
+        const int keys[1] = {'a'};
+        for (int count : {-1, -2, -3, -100})
+            client_keys(count, keys);
+    });
+    EXPECT_EQ(l, std::vector<std::string>(4, line(5, "0, 0")));
 }
 
 TEST_F(PeerWireTest, FixedButtonListIsOperationOneOnButtonFFFF)
@@ -183,6 +196,32 @@ TEST_F(PeerWireTest, MemoRefreshesAScreenThatIsNotLiveFirst)
         EXPECT_EQ(l[i].rfind("T4 ", 0), 0u) << l[i];
     EXPECT_EQ(l[l.size() - 2], line(42, "4, 2, 5, 6, 7, 30, 17, 0", "memo text"));
     EXPECT_EQ(l.back(), line(42, "65535, 0, 0, 0, 0, 0, 0, 0")) << "no second refresh";
+}
+
+// A length below 0 is an empty block: one message that is the last chunk,
+// never a record area counted from the wrapped length.
+TEST_F(PeerWireTest, NegativeBlockLengthSendsAnEmptyBlock)
+{
+    std::vector<std::string> l = sent([] {
+        const unsigned char block[4] = {1, 2, 3, 4};
+        client_data_block(9, block, -1);
+        client_data_block(9, block, -70000);
+    });
+    EXPECT_EQ(l, std::vector<std::string>(2, line(43, "9, 1, 0, 0, 0, 0")));
+}
+
+// A menu of a count below 0 has no items: its title and tag records alone.
+TEST_F(PeerWireTest, NegativeItemCountSendsAMenuWithoutItems)
+{
+    std::vector<std::string> l = sent([] {
+        menuentry items[1] = {{'A', "Orders"}};
+        const char* descs[1] = {"First"};
+        client_menu_init(items, nullptr, -1, "Main", "tag", 0);
+        client_menu_init(items, descs, -3, "Main", "tag", 0);
+    });
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0], line(8, "0, 0, 0, 0, 0, 0", "Maintag ", 4));
+    EXPECT_EQ(l[1], "T8 id=7 fmt=1 area=8 reclen=4 flags=1 res=0 w=[0, 1, 0, 0, 0, 0] r=" + hex("Maintag "));
 }
 
 } // namespace
