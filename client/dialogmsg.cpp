@@ -91,6 +91,10 @@ int one_op(int arg, int code)
 int client_menu_init2(const menuentry* items, const char* const* descs, int count, const char* title, const char* tag,
                       int curkey, int row, int col, int height, int width, int flags)
 {
+    // A count below 0 would make the record area smaller than its own
+    // title and tag, or negative and sent as a wrapped length.
+    if (count < 0 || !items)
+        count = 0;
     int L = std::max(len_of(title), len_of(tag));
     for (int i = 0; i < count; ++i) {
         L = std::max(L, len_of(items[i].text) + 1);
@@ -449,6 +453,10 @@ int client_memo(int id, int cmd, int row, int col, int height, int width, const 
 
 int client_data_block(int id, const unsigned char* block, long total)
 {
+    // A length below 0 is an empty block, never a wrapped record area
+    // read from past the buffer.
+    if (total < 0 || !block)
+        total = 0;
     long chunk = std::min(total, CHUNK);
     int result = 0;
     long offset = 0;

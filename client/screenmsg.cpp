@@ -259,6 +259,10 @@ int client_cursor(int row, int col, int visible)
 
 int client_keys(int count, const int* keys)
 {
+    // The count is framed from; below 0 it would frame less than the
+    // payload's own count word, or a length that runs off the buffer.
+    if (count < 0 || !keys)
+        count = 0;
     unsigned char* buf = client_msgbuf(CLIENT_HDR + 4 + 2 * count);
     client_msghead(buf, CM_KEY_INPUT, 4 + 2 * count, 0, 0);
     client_msgword(buf, 0, count);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <sys/ioctl.h>
@@ -130,6 +131,16 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+
+    // The lines of a peer's transcript.
+    static std::vector<std::string> lines(const std::string& text)
+    {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);)
+            out.push_back(l);
+        return out;
     }
 
     struct Msg {

@@ -1,20 +1,9 @@
 // dalvo's message code in a forked child, a Python client on the other end.
 #include "client_fixture.h"
 
-#include <sstream>
-
 namespace {
 
 using PeerTest = ClientTest;
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        out.push_back(l);
-    return out;
-}
 
 // Opening, one refresh, a key from the client and the closing message.
 int session()

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 class PrintTest : public ScreenTest {
 protected:
@@ -34,6 +35,7 @@ protected:
         base_reset_for_test();
         reset_print();
         print_install();
+        header_pages.clear();
     }
     void TearDown() override
     {
@@ -47,6 +49,20 @@ protected:
         print_reset_for_test();
     }
     void dict(const std::string& name, const std::string& text) { tmp.write("zr/lib/" + name + ".prt", text); }
+    // A job to a file with the dictionary header given, opened; its path.
+    std::string file_job(const std::string& header)
+    {
+        dict("test", header);
+        env.set("QXPRTC", "test");
+        std::string out = tmp.file("out.txt");
+        env.set("QXPRT", out);
+        prtSetup();
+        EXPECT_NE(prtOpen(), nullptr);
+        return out;
+    }
+    // The page numbers the page-header callback was called with.
+    static inline std::vector<int> header_pages;
+    static void record_header(int page) { header_pages.push_back(page); }
     // Enter keys for the boxes that warnings put up; how many were answered.
     void answer_boxes(int n)
     {

@@ -32,26 +32,8 @@ std::string crlf_lines(int n, const std::string& eol = "\r\n")
     return s;
 }
 
-std::vector<int> header_pages;
-void record_header(int page) { header_pages.push_back(page); }
-
 class JobTest : public PrintTest {
 protected:
-    void SetUp() override
-    {
-        PrintTest::SetUp();
-        header_pages.clear();
-    }
-    std::string file_job(const std::string& header)
-    {
-        dict("test", header);
-        env.set("QXPRTC", "test");
-        std::string out = tmp.file("out.txt");
-        env.set("QXPRT", out);
-        prtSetup();
-        EXPECT_NE(prtOpen(), nullptr);
-        return out;
-    }
     // A shell script as the print command, first on PATH: it records its
     // arguments one a line and copies the job to a file. Its lpstat knows
     // every queue but "Gone" and names a default destination.
