@@ -65,9 +65,14 @@ bool isnumberedit(int edit) { return (edit >= 9 && edit <= 18) || (edit >= 33 &&
 
 bool stays(const fieldrec* r) { return needenter || r->width < r->length; }
 
+// Typing, DELC, INSC and CLEF act only here; an empty field has no position.
+bool inside(const fieldrec* r) { return r->cursor >= 0 && r->cursor < r->length; }
+// The last position the cursor keys move to; 0 for an empty field.
+int lastpos(const fieldrec* r) { return imax(r->length - 1, 0); }
+
 void delchar(fieldrec* r)
 {
-    if (r->cursor >= r->length)
+    if (!inside(r))
         return;
     std::memmove(r->text + r->cursor, r->text + r->cursor + 1, r->length - r->cursor - 1);
     r->text[r->length - 1] = ' ';
@@ -83,7 +88,7 @@ int leave(const fieldrec* r, int key)
 int typechar(fieldrec* r, int c)
 {
     int result = 0;
-    if (r->cursor < r->length) {
+    if (inside(r)) {
         if (r->flags & FLD_INSERT) {
             if (!fldopen(r))
                 return 0;
@@ -156,9 +161,12 @@ int console_loop(fieldrec* r, int defkey, int clientflags, bool layout)
     for (;;) {
         RemoteDialogs* remote = remote_dialogs();
         if (remote && keystr_count() == 0) {
+            // The client takes the field as the typed-ahead keys left it:
+            // the input ends only after the exchange.
             tfunc(K_COFF);
+            int key = client_exchange(*remote, r, clientflags, layout);
             fldend(r);
-            return client_exchange(*remote, r, clientflags, layout);
+            return key;
         }
         k = getkey();
         int res = fldkey(r, k);
@@ -205,6 +213,8 @@ int isexitkey(const int* list, int key)
 
 int fldopen(fieldrec* r)
 {
+    if (!inside(r))
+        return 0;
     if (r->width != r->length && r->text[r->length - 1] != ' ') {
         ringbell();
         return 0;
@@ -331,7 +341,7 @@ int fldkey(fieldrec* r, int key)
         return 3;
     bool stay = stays(r);
     fldcursor(r);
-    int last = r->length - 1;
+    int last = lastpos(r);
     switch (key) {
     case K_BS:
         if (r->cursor > 0) {
@@ -345,7 +355,7 @@ int fldkey(fieldrec* r, int key)
         delchar(r);
         return 0;
     case K_CLEF:
-        if (r->cursor < r->length)
+        if (inside(r))
             std::memset(r->text + r->cursor, ' ', r->length - r->cursor);
         fldshow(r, r->cursor);
         if (r->cursor > 0)
@@ -353,7 +363,7 @@ int fldkey(fieldrec* r, int key)
         fldcursor(r);
         return 0;
     case K_INSC:
-        if (r->cursor < r->length && fldopen(r)) {
+        if (fldopen(r)) {
             fldshow(r, r->cursor);
             fldcursor(r);
         }

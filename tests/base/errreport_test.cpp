@@ -261,4 +261,20 @@ TEST(DateTexts, TimeHasHoursMinutesSeconds)
     EXPECT_TRUE(std::regex_match(std::string(timestr()), std::regex("\\d\\d:\\d\\d:\\d\\d")));
 }
 
+// ---- Section markers of the error message file ----
+
+TEST(Markers, ALineThatEndsASection)
+{
+    struct Case {
+        const char* line;
+        int want;
+    } cases[] = {
+        {"", 1},        {"##", 1},      {"##014 Out of memory", 1}, {"$$001", 1}, {"^^024", 1},
+        {"#", 0},       {"#$014", 0},   {" ##014", 0},               {"$", 0},     {"^$", 0},
+        {"text", 0},    {" ", 0},       {"\r", 0},                   {"%%001", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ismarker(c.line), c.want) << "«" << c.line << "»";
+}
+
 } // namespace

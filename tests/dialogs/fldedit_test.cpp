@@ -9,6 +9,7 @@
 #include "terminal/keyinput.h"
 #include "terminal/keystr.h"
 #include "terminal/scrtext.h"
+#include "support/testutil.h"
 #include "values/editpat.h"
 #include "dialogs/testreset.h"
 #include "values/testreset.h"
@@ -403,6 +404,190 @@ TEST_F(ClientField, StuffedKeysFirstOnTheConsole)
     EXPECT_EQ(infld(field.data(), 4, 4, 0, 0, 0, nullptr, 0, 0), K_SAVE);
     EXPECT_EQ(field, "abXY");
     EXPECT_EQ(sent_types(), (std::vector<int>{CM_FIELD_ENTER}));
+}
+
+// ---- Fields of no length, caller's records, redraw and the F6 arrow ----
+
+int attr_of(int row, int col) { return scrimage.attrs[row * 80 + col]; }
+// A caller's record of the whole text, shown in width cells at (row, col).
+fieldrec record(std::string& text, int width, int row, int col, int flags = 0)
+{
+    fieldrec r{};
+    r.text = text.data();
+    r.length = static_cast<int>(text.size());
+    r.width = width;
+    r.row = row;
+    r.col = col;
+    r.flags = flags;
+    return r;
+}
+// The end-of-field glyph that the end marker shows.
+const char END_MARK = 16;
+
+// A field of length 0 between guard bytes: no key may write outside it.
+TEST_F(FieldEditor, AnEmptyFieldTakesNothing)
+{
+    struct Case {
+        const char* keys;
+        int needenter;
+        int insert;
+    } cases[] = {
+        {"[RTAB]x", 0, 0},           {"[PRTC]x", 0, 0}, {"[DPRT]x", 0, 0},     {"[RTAB]x[ENTR]", 1, 0},
+        {"[RTAB][DELC][ENTR]", 0, 0}, {"[RTAB][INSC][ENTR]", 0, 0}, {"[RTAB]x", 0, FLD_INSERT},
+        {"[RTAB][BS  ][ENTR]", 1, FLD_INSERT}, {"[RTAB][CLEF][ENTR]", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        display.needenter = c.needenter;
+        std::string guard = "<>";
+        keys(c.keys);
+        EXPECT_EQ(infld(guard.data() + 1, 0, 0, 3, 0, 0, nullptr, c.insert, 0), 13);
+        EXPECT_EQ(guard, "<>") << "written outside the field";
+        EXPECT_EQ(fldedit_last().lastcursor, 0);
+        drop_keys();
+    }
+    std::string guard = "<>";
+    keys("[RTAB]x");
+    EXPECT_EQ(infield(guard.data() + 1, 0, 3, 0, 0, nullptr), 13);
+    EXPECT_EQ(guard, "<>") << "through infield";
+}
+
+// The caller's record is edited as it stands: its cursor and scroll stay.
+TEST_F(FieldEditor, EditrecEditsTheCallersRecord)
+{
+    static const int exits[] = {K_DUPL, 0};
+    struct Case {
+        const char* what;
+        int cursor;
+        const char* keys;
+        int defkey;
+        int result;
+        const char* after;
+    } cases[] = {
+        {"typed where its cursor stands", 4, "XY[ENTR]", 13, 13, "abcdXYghij"},
+        {"left at the end gives the default key", 9, "[CRGT]", 27, 27, "abcdefghij"},
+        {"left at the start gives the default key", 0, "[CLFT]", K_DTAB, K_DTAB, "abcdefghij"},
+        {"filled to the end", 8, "yz", 99, 99, "abcdefghyz"},
+        {"an exit key of its list", 2, "q[DUPL]", 13, K_DUPL, "abqdefghij"},
+        {"Enter is Enter", 2, "[ENTR]", 27, 13, "abcdefghij"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string field = "abcdefghij";
+        fieldrec r = record(field, 10, 6, 20);
+        r.exitkeys = exits;
+        r.cursor = c.cursor;
+        fldstartpos = 5; // infld's start cursor; a caller's record does not use it
+        keys(c.keys);
+        int got = -2;
+        try {
+            got = c.defkey == 13 ? editrec(&r) : editrec_key(&r, c.defkey);
+        } catch (const KeysRanOut&) {
+            ADD_FAILURE() << "the keys did not end the input";
+        }
+        EXPECT_EQ(got, c.result);
+        EXPECT_EQ(field, c.after);
+        EXPECT_EQ(row_text(6, 20, 10), c.after);
+        EXPECT_EQ(fldstartpos, 5) << "left for the next infld";
+        EXPECT_EQ(brk_depth(), 0);
+        drop_keys();
+    }
+}
+
+TEST_F(FieldEditor, EditrecKeepsTheScrollOfItsRecord)
+{
+    std::string field = std::string(30, 'a') + "bcdefghijk";
+    fieldrec r = record(field, 20, 2, 0);
+    r.cursor = 35;
+    r.scroll = 20;
+    keys("Z[ENTR]");
+    EXPECT_EQ(editrec(&r), 13);
+    EXPECT_EQ(field.substr(35, 2), "Zh") << "typed at its own cursor";
+    EXPECT_EQ(r.lastcursor, 36);
+    EXPECT_EQ(r.lastscroll, 20);
+    EXPECT_EQ(r.scroll, 0) << "shown from the start after the input";
+    EXPECT_EQ(row_text(2, 0, 20), std::string(20, 'a'));
+}
+
+// A break during editrec reaches the enclosing handler after its own context is popped.
+TEST_F(FieldEditor, BreakInEditrec)
+{
+    std::string field(6, ' ');
+    fieldrec r = record(field, 6, 0, 0);
+    keys("ab[BRKY]cd");
+    brk_push();
+    brk_set_handler(brk_handler);
+    bool thrown = false;
+    try {
+        editrec(&r);
+    } catch (const BreakJump&) {
+        thrown = true;
+    }
+    brk_pop_quiet();
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(field, "ab    ");
+    EXPECT_EQ(brk_depth(), 0);
+}
+
+TEST_F(FieldEditor, FldredrawShowsTheWindowAgain)
+{
+    attrnormal = 0x07;
+    attrinverse = 0x70;
+    std::string field = std::string(25, 'x') + std::string(7, ' ') + "tail" + std::string(4, ' ');
+    fieldrec r = record(field, 20, 8, 5, FLD_HILITE | FLD_MARKS);
+    r.scroll = 10;
+    fldredraw(&r);
+    EXPECT_EQ(row_text(8, 5, 20), field.substr(10, 20));
+    EXPECT_EQ(row_text(8, 25, 1), ">") << "text lies right of the window";
+    EXPECT_EQ(row_text(8, 0, 5), ".....");
+    EXPECT_EQ(row_text(8, 26, 10), std::string(10, '.'));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(attr_of(8, 5 + i), 0x70) << i;
+    EXPECT_EQ(attr_of(8, 4), attrnormal);
+    EXPECT_EQ(r.startwidth, 20);
+
+    field.replace(32, 4, "    ");
+    r.flags = FLD_MARKS | 0x20; // the more-text marker shows
+    fldredraw(&r);
+    EXPECT_EQ(plane_row(8)[25], END_MARK) << "nothing right of the window: the end marker";
+    EXPECT_EQ(row_text(8, 5, 20), field.substr(10, 20));
+}
+
+TEST_F(FieldEditor, TheF6ArrowSetting)
+{
+    struct Case {
+        const char* setting; // null: unset
+        int flags;
+        char marker;
+    } cases[] = {
+        {nullptr, FLD_MARKS | FLD_F6, END_MARK},
+        {"on", FLD_MARKS | FLD_F6, '\x12'},
+        {"on", FLD_MARKS, END_MARK},
+        {"off", FLD_MARKS | FLD_F6, END_MARK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "unset") + " flags " + std::to_string(c.flags));
+        dialogs_reset_for_test();
+        EnvGuard env;
+        if (c.setting)
+            env.set("QXSHOWF6ARROW", c.setting);
+        else
+            env.unset("QXSHOWF6ARROW");
+        std::string field = "ab        ";
+        fieldrec r = record(field, 10, 4, 0, c.flags);
+        fldstart(&r);
+        EXPECT_EQ(plane_row(4)[10], c.marker);
+    }
+    dialogs_reset_for_test();
+    EnvGuard env;
+    env.set("QXSHOWF6ARROW", "on");
+    std::string field(10, ' ');
+    fieldrec r = record(field, 10, 0, 0, FLD_MARKS | FLD_F6);
+    fldstart(&r);
+    env.set("QXSHOWF6ARROW", "off");
+    r.flags &= ~FLD_MARKSTATE;
+    fldmarks(&r);
+    EXPECT_EQ(plane_row(0)[10], '\x12') << "read once, at the first marker of an F6 field";
 }
 
 } // namespace

@@ -558,4 +558,69 @@ TEST_F(Prompts, BreakInThePasswordBox)
     EXPECT_EQ(brk_depth(), depth);
 }
 
+// ---- The number prompt and the two yes/no questions without callers ----
+
+TEST_F(Prompts, PromptInputReadsANumberLine)
+{
+    char buffer[7];
+    cursor_to(3, 0);
+    keys("1 2[ENTR]");
+    EXPECT_EQ(prompt_input(2, "Qty\\R: ", buffer, 6), 2);
+    EXPECT_STREQ(buffer, "12") << "blanks are not taken";
+    EXPECT_EQ(plane_row(4).substr(0, 12), "  Qty\\R: 12" + pattern(4).substr(0, 1)) << "the prompt is plain text";
+    EXPECT_EQ(currow, 5);
+
+    keys("123456789");
+    EXPECT_EQ(prompt_input(0, "N: ", buffer, 6), 6) << "a full line ends by itself";
+    EXPECT_STREQ(buffer, "123456");
+    drop_keys();
+
+    RecordingRemote remote;
+    remote.field_end = RemoteEnd::left;
+    remote.field_text = "42";
+    cursor_to(10, 0);
+    EXPECT_EQ(prompt_input(1, "Qty: ", buffer, 6), 2);
+    EXPECT_STREQ(buffer, "42");
+    const std::string field = "11,6 6x1 len 6 edit 10 id 32767";
+    EXPECT_EQ(remote.calls, (std::vector<std::string>{"layout 1 " + field,
+                                                      "enter 11,6 6x1 len 6 edit 10 flags 0 exits 13 10 266",
+                                                      "layout 2 " + field}))
+        << "a client is given a number field after the prompt";
+}
+
+TEST_F(Prompts, ChgpwaskAndAskyesno)
+{
+    struct Case {
+        const char* what;
+        int (*ask)(int col);
+        const char* keys;
+        int needenter;
+        int want;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"yes", chgpwask0, "y", 0, 1, "Change Password ( Y / N ): Y"},
+        {"no by Enter", chgpwask0, "[ENTR]", 0, 0, "Change Password ( Y / N ): N"},
+        {"a letter that is no answer", chgpwask0, "qn", 0, 0, "Change Password ( Y / N ): N"},
+        {"asked", [](int col) { return askyesno("Sure\\R?\\R ", col); }, "Y", 0, 1, "Sure? Y"},
+        {"asked, with QXME", [](int col) { return askyesno("Sure? ", col); }, "y[ENTR]", 1, 1, "Sure? Y"},
+        {"asked, changed before Enter", [](int col) { return askyesno("Sure? ", col); }, "yn[ENTR]", 1, 0,
+         "Sure? N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        display.needenter = c.needenter;
+        showraw(pattern(13).c_str(), 13, 0);
+        cursor_to(12, 30);
+        keys(c.keys);
+        EXPECT_EQ(c.ask(6), c.want);
+        const std::string shown = c.shown;
+        EXPECT_EQ(plane_row(13).substr(0, 6 + shown.size() + 1), pattern(13).substr(0, 6) + shown + pattern(13)[0])
+            << "on the row below the cursor, at the column";
+        EXPECT_EQ(currow, 14);
+        EXPECT_EQ(keystr_count(), 0);
+        drop_keys();
+    }
+}
+
 } // namespace

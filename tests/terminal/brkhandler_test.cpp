@@ -6,6 +6,8 @@
 #include "terminal/keystr.h"
 #include "terminal/scrtext.h"
 
+#include <string>
+
 namespace {
 
 class Handler : public ScreenTest {
@@ -86,6 +88,54 @@ TEST_F(Handler, PromptIsDrawnAtThePromptPosition)
     console.push_key(0x79, 0x44, 0, con::ks::shift); // Shift-F10, the debug key, while the prompt shows
     dialog(true);
     EXPECT_EQ(seen.substr(67, 12), "  Ctrl-C ?  ") << "pushed left so that it ends in column 78: " << seen;
+}
+
+// ---- The break prompt's own wait and clear ----
+
+std::string row_seen, attrs_seen;
+void look_at_row_5()
+{
+    row_seen = std::string(reinterpret_cast<char*>(scrimage.chars) + 5 * 80, 80);
+    attrs_seen = std::string(reinterpret_cast<char*>(scrimage.attrs) + 5 * 80, 80);
+}
+
+TEST_F(Handler, PromptWaitShowsThePromptEndingInColumn78)
+{
+    showraw(std::string(80, '-').c_str(), 5, 0);
+    brk_prompt() = BrkPrompt{false, 5, 10};
+    const int len = msglen(" \\KY\\r? \\r ");
+    set_debug_hook(look_at_row_5);
+    console.push_key(0x79, 0x44, 0, con::ks::shift); // Shift-F10, the debug key, ends the wait
+    brk_prompt_wait();
+    set_debug_hook(nullptr);
+    EXPECT_EQ(row_seen.substr(0, 79 - len), std::string(79 - len, '-'));
+    EXPECT_NE(row_seen.substr(79 - len, len).find("Ctrl-C ?"), std::string::npos) << row_seen;
+    EXPECT_EQ(row_seen[78], ' ');
+    EXPECT_EQ(row_seen[79], '-') << "the prompt ends in column 78";
+    size_t q = row_seen.find('?');
+    ASSERT_NE(q, std::string::npos);
+    EXPECT_EQ(attrs_seen[q], static_cast<char>(attrinverse)) << "the question mark in reverse";
+    EXPECT_EQ(attrs_seen[79 - len], static_cast<char>(attrnormal));
+
+    EXPECT_EQ(plane_row(5), std::string(79 - len, '-') + std::string(len + 1, ' ')) << "cleared from its first column";
+    EXPECT_EQ(console_row(5), std::string(79 - len, '-')) << "and flushed";
+    EXPECT_EQ(currow * 100 + curcol, 5 * 100 + 79 - len);
+}
+
+TEST_F(Handler, PromptClearClearsTheEndOfThePromptRow)
+{
+    struct Case {
+        int n, from;
+    } cases[] = {{10, 69}, {0, 79}, {79, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        showraw(std::string(80, '-').c_str(), 7, 0);
+        brk_prompt() = BrkPrompt{false, 7, 40};
+        cursor_to(2, 2);
+        brk_prompt_clear(c.n);
+        EXPECT_EQ(plane_row(7), std::string(c.from, '-') + std::string(80 - c.from, ' '));
+        EXPECT_EQ(currow * 100 + curcol, 700 + c.from);
+    }
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "base/qxprog.h"
 #include "base/settings.h"
 #include "dialogs/install.h"
+#include "dialogs/window.h"
 #include "terminal/initprog.h"
+#include "terminal/keyinput.h"
 #include "terminal/scrtext.h"
 #include "platform/process.h"
 #include "support/testutil.h"
@@ -16,8 +18,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -203,6 +207,203 @@ TEST_F(Init, MonochromeTakesTheShadowAway)
         });
         EXPECT_EQ(r.code, std::string(mono) == "on" ? 0 : 21) << mono;
     }
+}
+
+// ---- The plain start and the settings that initialisation keeps ----
+
+// Row n of the console as the child's report shows it (UTF-8, trailing blanks cut).
+std::string console_row_of(const ChildResult& r, int n)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(r.out.substr(at, end - at));
+    size_t i = static_cast<size_t>(3 + n); // after the mode, cursor and attribute lines
+    return i < lines.size() ? lines[i] : "";
+}
+
+TEST_F(Init, PlainStartIsTermmodeZero)
+{
+    ChildResult r = in_child([] {
+        if (tfunc(K_HOME) != -1)
+            std::_Exit(10); // before initialisation function values are refused
+        if (initprog_plain() != 0)
+            std::_Exit(11);
+        bool ok = termmode == 0 && tfunc(K_HOME) >= 0 && scrimage.holdlevel == 1 && scrwidth == 80;
+        std::exit(ok ? 0 : 12);
+    });
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 8), "program\n");
+}
+
+TEST_F(Init, QXFILESRaisesTheOpenFileLimit)
+{
+    rlimit lim;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &lim), 0);
+    if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max < 100)
+        GTEST_SKIP() << "the hard limit is below 100";
+    struct Case {
+        const char* files; // null: unset
+        int start, want;
+    } cases[] = {{nullptr, 16, 16}, {"20", 16, 16}, {"10", 16, 16}, {"40", 16, 40}, {"100", 64, 100},
+                 {"40", 64, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files ? c.files : "unset");
+        if (c.files)
+            env.set("QXFILES", c.files);
+        else
+            env.unset("QXFILES");
+        const int start = c.start;
+        ChildResult r = in_child([start] {
+            rlimit l;
+            getrlimit(RLIMIT_NOFILE, &l);
+            l.rlim_cur = static_cast<rlim_t>(start);
+            if (setrlimit(RLIMIT_NOFILE, &l) != 0)
+                std::_Exit(1);
+            initprog();
+            getrlimit(RLIMIT_NOFILE, &l);
+            std::exit(static_cast<int>(l.rlim_cur));
+        });
+        EXPECT_EQ(r.code, c.want) << r.err;
+    }
+}
+
+TEST_F(Init, QXEOFAndQXEOPAreTheGlyphsOfTheFieldEnds)
+{
+    struct Case {
+        const char* eof; // null: unset
+        const char* eop;
+        bool client;     // the client's start has made the end-of-field code a blank
+        const char* shown; // screen codes 16 and 19 on the console
+    } cases[] = {
+        {nullptr, nullptr, false, "◄◄"},
+        {"30", nullptr, false, "▲▲"},
+        {"30", "4", false, "▲♦"},
+        {nullptr, "27", false, "◄←"},
+        {"30", nullptr, true, "◄▲"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.eof ? c.eof : "-") + " " + (c.eop ? c.eop : "-") + (c.client ? " client" : ""));
+        c.eof ? env.set("QXEOF", c.eof) : env.unset("QXEOF");
+        c.eop ? env.set("QXEOP", c.eop) : env.unset("QXEOP");
+        const bool client = c.client;
+        ChildResult r = in_child([client] {
+            if (client)
+                eofcode = 32;
+            initprog();
+            showraw("\x10\x13", 3, 0);
+            endprog(0);
+        });
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(console_row_of(r, 3), c.shown);
+    }
+}
+
+TEST_F(Init, QXREFRESHRATEIsKeptInItsRange)
+{
+    struct Case {
+        const char* rate;
+        int want;
+    } cases[] = {{nullptr, 1}, {"0", 1}, {"-3", 1}, {"7", 7}, {"60", 60}, {"500", 60}};
+    for (const Case& c : cases) {
+        c.rate ? env.set("QXREFRESHRATE", c.rate) : env.unset("QXREFRESHRATE");
+        ChildResult r = in_child([] {
+            initprog();
+            std::exit(display.refreshrate);
+        });
+        EXPECT_EQ(r.code, c.want) << (c.rate ? c.rate : "unset");
+    }
+}
+
+TEST_F(Init, QXQUALKeepsEightBytesZeroFilled)
+{
+    struct Case {
+        const char* qual;
+        std::string want;
+    } cases[] = {
+        {nullptr, std::string(8, '\0')},
+        {"", std::string(8, '\0')},
+        {"AB", std::string("AB") + std::string(6, '\0')},
+        {"ABCDEFGH", "ABCDEFGH"},
+        {"ABCDEFGHIJ", "ABCDEFGH"},
+    };
+    for (const Case& c : cases) {
+        c.qual ? env.set("QXQUAL", c.qual) : env.unset("QXQUAL");
+        const std::string want = c.want;
+        ChildResult r = in_child([want] {
+            initprog();
+            std::exit(std::string(display.qual, sizeof display.qual) == want ? 0 : 10);
+        });
+        EXPECT_EQ(r.code, 0) << (c.qual ? c.qual : "unset");
+    }
+}
+
+TEST_F(Init, QXNOBOXDrawsFramesWithoutBorderCharacters)
+{
+    for (const char* nobox : {"off", "on"}) {
+        env.set("QXNOBOX", nobox);
+        ChildResult r = in_child([] {
+            initprog();
+            showraw("xxxxxxxxxxxxxxxxxxxx", 2, 0);
+            framerec f{2, 10, 6, 3, WIN_BORDER};
+            drawframe(&f, 0);
+            endprog(0);
+        });
+        EXPECT_EQ(r.code, 0) << r.err;
+        bool on = std::string(nobox) == "on";
+        EXPECT_EQ(console_row_of(r, 2), on ? "xxxxxxxxxx      xxxx" : "xxxxxxxxxx┌────┐xxxx") << nobox;
+        EXPECT_EQ(console_row_of(r, 3), on ? "" : "          │    │") << nobox;
+        EXPECT_EQ(console_row_of(r, 4), on ? "" : "          └────┘") << nobox;
+    }
+}
+
+TEST_F(Init, QXSHADOWCOLORIsTheShadowsAttribute)
+{
+    env.set("QXDROPSHADOW", "on");
+    struct Case {
+        const char* colour;
+        int want;
+    } cases[] = {{nullptr, 8}, {"5", 5}, {"112", 112}};
+    for (const Case& c : cases) {
+        c.colour ? env.set("QXSHADOWCOLOR", c.colour) : env.unset("QXSHADOWCOLOR");
+        ChildResult r = in_child([] {
+            initprog();
+            scrblock* b = winsave(5, 10, 20, 6);
+            winshadow(b);
+            // The right band (2 columns from row 6) and the bottom row (from column 12).
+            int right = scrimage.attrs[6 * 80 + 28], bottom = scrimage.attrs[10 * 80 + 12];
+            std::exit(right == bottom && scrimage.attrs[5 * 80 + 28] != right ? right : 255);
+        });
+        EXPECT_EQ(r.code, c.want) << (c.colour ? c.colour : "unset");
+    }
+}
+
+// SIGQUIT stands for Ctrl-Break: a break at the next key wait, every time.
+int breaks_seen = 0;
+void count_break()
+{
+    ++breaks_seen;
+    brk_set(BrkDisp{BrkDisp::Handler, count_break});
+}
+
+TEST_F(Init, SigquitIsTheBreakSignal)
+{
+    ChildResult r = in_child([] {
+        initprog();
+        brk_set(BrkDisp{BrkDisp::Handler, count_break});
+        for (int i = 1; i <= 2; ++i) {
+            brkpending = 0;
+            std::raise(SIGQUIT);
+            if (!brkpending)
+                std::_Exit(10 + i); // the handler did not run, or is gone after its first signal
+            int key = getkey();
+            if (breaks_seen != i || brkpending)
+                std::_Exit(20 + i);
+            if (key != 3)
+                std::_Exit(30 + i); // a handler that returns leaves the interrupt's Ctrl-C
+        }
+        std::exit(0);
+    });
+    EXPECT_EQ(r.code, 0) << "1x: no pending break after the signal, 2x: no break at the key wait, 3x: not Ctrl-C";
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "support/screen_fixture.h"
 #include "support/screen_recorders.h"
 
+#include "base/errstate.h"
 #include "terminal/keytab.h"
 #include "terminal/testreset.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -177,6 +180,56 @@ TEST(KeyTable, LastKeyName)
     EXPECT_STREQ(lastkeyname, "HELP");
     key_setname(K_MOUS);
     EXPECT_STREQ(lastkeyname, "ENTR") << "without QXNEWSK a click counts as Enter";
+}
+
+// ---- The cursor step and the message buffer through tfunc ----
+
+TEST_F(Tfunc, CursorStepMovesAsAWrittenCharacterWould)
+{
+    struct Case {
+        int row, col;
+        int want_row, want_col, want_wrapped;
+    } cases[] = {
+        {5, 10, 5, 11, 0},
+        {5, 79, 5, 80, 0}, // one past the last column, on the same row
+        {5, 80, 6, 1, 1},  // past it: on to the next row
+        {23, 80, 23, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
+        scrfillc('x', 80, 1, 0);
+        scrfillc('.', 80, 23, 0);
+        cursor_to(c.row, c.col);
+        const std::string before = plane_row(c.want_row);
+        cursor_step();
+        EXPECT_EQ(currow, c.want_row);
+        EXPECT_EQ(curcol, c.want_col);
+        EXPECT_EQ(wrapped, c.want_wrapped);
+        if (c.row == 23) {
+            EXPECT_EQ(plane_row(0), std::string(80, 'x')) << "the screen scrolled one row";
+            EXPECT_EQ(plane_row(22), std::string(80, '.'));
+            EXPECT_EQ(plane_row(23), std::string(80, ' '));
+        } else {
+            EXPECT_EQ(plane_row(c.want_row), before) << "nothing is written";
+        }
+    }
+    cursor_to(2, 80);
+    cursor_step();
+    tfunc(10);
+    EXPECT_EQ(currow * 100 + curcol, 301) << "a line feed right after the wrap does nothing";
+}
+
+TEST_F(Tfunc, TputmsgWritesTheMessageBuffer)
+{
+    cursor_to(4, 0);
+    std::snprintf(msgbuf, sizeof msgbuf, "%s", "abc\rX\n\xe9");
+    tputmsg();
+    EXPECT_EQ(plane_row(4).substr(0, 3), "Xbc") << "CR goes back to the row's start";
+    EXPECT_EQ(static_cast<unsigned char>(plane_row(5)[0]), 0xE9) << "bytes above 127 are characters";
+    EXPECT_EQ(currow * 100 + curcol, 501);
+    msgbuf[0] = '\0';
+    tputmsg();
+    EXPECT_EQ(currow * 100 + curcol, 501) << "an empty buffer writes nothing";
 }
 
 } // namespace
