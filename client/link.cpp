@@ -44,6 +44,11 @@ struct Link {
     int lasterror = 0;
     int resync_pending = 1;
     int dead = 0;
+    // What is still to go of a message or mark being written; the end may
+    // begin inside the write, and its own sends first write this rest.
+    const unsigned char* unsent = nullptr;
+    long unsentlen = 0;
+    int cut = 0; // a message went out in part only: nothing written after it could be framed
     std::vector<unsigned char> sendbuf; // size() is the capacity, kept for the next message
     int logread = 0; // QXSCRAPERLOG looked up
     char logpath[512] = {};
@@ -74,18 +79,54 @@ int env_number(const char* name, int def)
     return p ? decimal_value(p) : def;
 }
 
-bool write_all(const unsigned char* p, long len, long* sent)
+// Writes the rest of what is being written; false, with the rest left,
+// when a write failed.
+bool write_unsent()
 {
-    *sent = 0;
-    while (*sent < len) {
-        long n = sig_write(lk.writefd, p + *sent, static_cast<unsigned long>(len - *sent));
+    while (lk.unsentlen > 0) {
+        long n = sig_write(lk.writefd, lk.unsent, static_cast<unsigned long>(lk.unsentlen));
         if (n <= 0) {
             lk.lasterror = n < 0 ? errno : EIO;
             return false;
         }
-        *sent += n;
+        lk.unsent += n;
+        lk.unsentlen -= n;
     }
     return true;
+}
+
+// A write that stopped inside a message leaves the link unframed: what
+// came of it stays the last thing the client gets.
+void stop_unsent(long sent)
+{
+    if (sent > 0 && lk.unsentlen > 0)
+        lk.cut = 1;
+    lk.unsent = nullptr;
+    lk.unsentlen = 0;
+}
+
+// Finishes what a write the end interrupted left; false when the link is
+// cut.
+bool link_settled()
+{
+    if (lk.unsentlen > 0 && !write_unsent())
+        stop_unsent(1);
+    return !lk.cut;
+}
+
+bool write_all(const unsigned char* p, long len, long* sent)
+{
+    *sent = 0;
+    if (!link_settled()) {
+        lk.lasterror = EPIPE;
+        return false;
+    }
+    lk.unsent = p;
+    lk.unsentlen = len;
+    bool ok = write_unsent();
+    *sent = len - lk.unsentlen;
+    stop_unsent(*sent);
+    return ok;
 }
 
 // One byte from the link; -1 when the read failed or met the end of the
@@ -291,6 +332,8 @@ void client_set_active_for_test(int active)
 
 unsigned char* client_msgbuf(int n)
 {
+    // The buffer may still hold the rest of a message being written.
+    link_settled();
     if (static_cast<int>(lk.sendbuf.size()) < n) {
         lk.sendbuf = {}; // the old buffer goes before the larger one is made
         lk.sendbuf.resize(static_cast<size_t>(n));

@@ -297,8 +297,16 @@ bool proc_wait(pid_t pid, long* code)
     pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == 0) {
         wait_for_end(pid);
-        while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR)
+        // The end waits a while for a child, then lets it go on alone.
+        int how = sig_end_running() ? WNOHANG : 0;
+        while ((r = waitpid(pid, &status, how)) < 0 && errno == EINTR) {
             sig_end_check();
+            how = sig_end_running() ? WNOHANG : 0;
+        }
+        if (r == 0) {
+            errno = ETIMEDOUT;
+            return false;
+        }
     }
     if (r < 0)
         return false;

@@ -60,7 +60,8 @@ bool proc_end_feed(ProcFeed& feed, long* code);
 
 // Waits for the child, through interrupting signals. *code is its exit code,
 // or -N after its death by signal N. False, with errno, when it cannot be
-// waited for.
+// waited for; once the end runs, also (ETIMEDOUT) for a child that has not
+// ended within the end's wait: it is left to run on.
 bool proc_wait(pid_t pid, long* code);
 
 // Replaces this process by "/bin/sh -c -- LINE", every stdio stream flushed

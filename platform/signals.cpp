@@ -14,12 +14,14 @@ namespace {
 struct SigState {
     void (*end)(int sig) = nullptr;
     volatile std::sig_atomic_t caught = 0;
+    volatile std::sig_atomic_t count = 0; // termination signals so far
     bool ending = false;
 };
 
 SigState ss;
 
-constexpr int end_write_wait_ms = 1000;
+// How long one wait of the end may hold it.
+constexpr int end_wait_ms = 1000;
 
 // Only records the signal; the first one decides the exit code. The
 // console's wait sleeps on its own pipe, which the wake-up reaches.
@@ -27,6 +29,7 @@ void on_end_signal(int sig)
 {
     if (!ss.caught)
         ss.caught = sig;
+    ss.count = ss.count + 1;
     con::wake_input();
 }
 
@@ -71,7 +74,7 @@ public:
         sa.sa_handler = [](int) {};
         sigemptyset(&sa.sa_mask);
         sigaction(SIGALRM, &sa, &before_);
-        itimerval once = {{0, 0}, {end_write_wait_ms / 1000, (end_write_wait_ms % 1000) * 1000}};
+        itimerval once = {{0, 0}, {end_wait_ms / 1000, (end_wait_ms % 1000) * 1000}};
         setitimer(ITIMER_REAL, &once, nullptr);
     }
     ~EndWriteTimer()
@@ -111,6 +114,7 @@ void sig_startup(void (*end)(int sig))
 }
 
 int sig_ending() { return ss.caught; }
+bool sig_end_running() { return ss.ending; }
 
 void sig_end_check()
 {
@@ -120,12 +124,55 @@ void sig_end_check()
     ss.end(ss.caught);
 }
 
+namespace {
+
+bool end_due() { return ss.caught && !ss.ending && ss.end; }
+
+timespec span(long ms) { return {ms / 1000, (ms % 1000) * 1000000L}; }
+
+long now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// A wait of the end: a second at most, and a further termination signal
+// cuts it short; either way it gives up as a time-out (0). Other signals
+// that interrupt it are waited through.
+int end_poll(pollfd* fds, nfds_t n, int timeout_ms)
+{
+    long wait = timeout_ms < 0 || timeout_ms > end_wait_ms ? end_wait_ms : timeout_ms;
+    long deadline = now_ms() + wait;
+    std::sig_atomic_t seen = ss.count;
+    for (;;) {
+        long left = deadline - now_ms();
+        timespec ts = span(left < 0 ? 0 : left);
+        int r = ppoll(fds, n, &ts, nullptr);
+        if (r >= 0 || errno != EINTR)
+            return r;
+        if (ss.count != seen)
+            return 0;
+    }
+}
+
+} // namespace
+
 int sig_poll(pollfd* fds, nfds_t n, int timeout_ms)
 {
-    EndSignalsHeld held;
+    if (ss.ending)
+        return end_poll(fds, n, timeout_ms);
+    {
+        EndSignalsHeld held;
+        if (!end_due()) {
+            timespec ts = span(timeout_ms);
+            return ppoll(fds, n, timeout_ms < 0 ? nullptr : &ts, held.before());
+        }
+    }
+    // The end does not run with the two signals held: a further one must
+    // be able to cut its waits short.
     sig_end_check();
-    timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    return ppoll(fds, n, timeout_ms < 0 ? nullptr : &ts, held.before());
+    return end_poll(fds, n, timeout_ms);
 }
 
 long sig_read(int fd, void* buf, unsigned long n)
@@ -137,9 +184,14 @@ long sig_read(int fd, void* buf, unsigned long n)
     }
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (sig_poll(&p, 1, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        int ready = sig_poll(&p, 1, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return -1;
+        if (ready == 0) {
+            // Only a wait of the end times out: it gives the read up.
+            errno = ETIMEDOUT;
             return -1;
         }
         ssize_t got = read(fd, buf, n);

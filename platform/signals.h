@@ -15,17 +15,24 @@ void sig_startup(void (*end)(int sig));
 // The termination signal that came, 0 when none.
 int sig_ending();
 
+// The end has begun: waits are bounded and nothing asks the operator.
+bool sig_end_running();
+
 // A wait calls this before it blocks and when a signal woke it: a
 // termination signal that came starts the end. Once the end runs, later
-// calls return and its own waits go on as usual.
+// calls return.
 void sig_end_check();
 
 // poll() as a wait of dalvo's: a termination signal that comes before or
-// during it starts the end. Any other signal gives -1 with EINTR.
+// during it starts the end, which runs with no signal held. Any other
+// signal gives -1 with EINTR. Once the end runs, a wait lasts a second at
+// most and a further termination signal cuts it short: it then gives 0,
+// as a time-out does.
 int sig_poll(pollfd* fds, nfds_t n, int timeout_ms);
 
 // read() from a descriptor that may have to be waited for, as sig_poll
-// waits; interrupting signals are read through.
+// waits; interrupting signals are read through. A read the end gave up
+// gives -1 with ETIMEDOUT.
 long sig_read(int fd, void* buf, unsigned long n);
 
 // write() to a descriptor whose reader may stop taking bytes: a

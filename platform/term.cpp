@@ -1,5 +1,6 @@
 #include "term.h"
 #include "cp437.h"
+#include "signals.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -219,9 +220,11 @@ void TermConsole::close() {
 }
 
 bool TermConsole::set_termios(const termios& t) {
+    // The end does not wait for a terminal to take what it was sent.
+    int when = sig_end_running() || !out_tty_ ? TCSANOW : TCSADRAIN;
     int r;
     do
-        r = tcsetattr(mode_fd_, TCSADRAIN, &t);
+        r = tcsetattr(mode_fd_, when, &t);
     while (r != 0 && errno == EINTR);
     return r == 0;
 }
@@ -497,19 +500,24 @@ void TermConsole::repaint() {
 }
 
 void TermConsole::send(const std::string& bytes) {
-    size_t done = 0;
-    while (out_tty_ && done < bytes.size()) {
-        ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
+    if (!out_tty_)
+        return;
+    unsent_ += bytes;
+    while (out_tty_ && unsent_at_ < unsent_.size()) {
+        long n = sig_write(out_, unsent_.data() + unsent_at_, unsent_.size() - unsent_at_);
         if (n > 0) {
-            done += static_cast<size_t>(n);
+            unsent_at_ += static_cast<size_t>(n);
         } else if (n < 0 && errno == EAGAIN) {
             pollfd pfd{out_, POLLOUT, 0};
             if (::poll(&pfd, 1, 1000) <= 0)
                 out_tty_ = false;
-        } else if (n < 0 && errno != EINTR) {
-            out_tty_ = false; // a dead terminal: write nothing more
+        } else {
+            // A dead terminal, or one the end gave up on: write nothing more.
+            out_tty_ = false;
         }
     }
+    unsent_.clear();
+    unsent_at_ = 0;
 }
 
 } // namespace con

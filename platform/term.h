@@ -103,6 +103,10 @@ private:
     bool notice_shown_ = false;
     TermCaps caps_ = TermCaps::ansi();
     std::string prefix_; // mode sequences that go out with the next frame
+    // What a send has still to write; the end may begin inside the send and
+    // its own sends first write this rest.
+    std::string unsent_;
+    size_t unsent_at_ = 0;
     TermScreen screen_{grid_cols, grid_rows};
     KeyDecoder decoder_;
     std::deque<InputEvent> input_;

@@ -10,6 +10,7 @@
 #include "base/xfile.h"
 #include "platform/commport.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 #include "print/prtcodes.h"
 #include "print/spooler.h"
 #include "terminal/brkhandler.h"
@@ -425,22 +426,22 @@ void close_failed(int handle, const std::string& name, int failed)
 // Closes the spooler job or the stream; false with the error state set when
 // a write had failed (failed, its error) or the last bytes or the job did not
 // get through. The post-print command runs only for a disk file written whole.
-bool end_output(int failed)
+bool end_output(FILE* stream, spoolJob* job, const std::string& dest, int failed)
 {
-    if (prtCur->job) {
-        bool ok = spool_close(prtCur->job) == 0 && !failed;
+    if (job) {
+        bool ok = spool_close(job) == 0 && !failed;
         if (!ok)
-            close_failed(0, prtCur->dest, failed);
+            close_failed(0, dest, failed);
         return ok;
     }
-    int fd = fileno(prtCur->stream);
+    int fd = fileno(stream);
     const char* path = ftab_name(fd);
     std::string name = path ? path : "";
     struct stat st;
     bool disk = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    bool written = !std::ferror(prtCur->stream) && !failed;
+    bool written = !std::ferror(stream) && !failed;
     ftab_del(fd);
-    bool ok = xfclose(prtCur->stream) == 0 && written;
+    bool ok = xfclose(stream) == 0 && written;
     if (!ok)
         close_failed(fd, name, failed);
     else if (disk && !prtIsDevice(name.c_str()))
@@ -448,14 +449,10 @@ bool end_output(int failed)
     return ok;
 }
 
-} // namespace
-
-int prtClose()
+// The job's last page, its screen pause and its reset code; false when a
+// write failed and left through the abort point.
+bool finish_job(bool detach)
 {
-    if (!prtCur || !prtJobOpen(prtCur))
-        return 0;
-    bool ok = true;
-    bool detach = prtCur->screen || prtCur->keepopen;
     try {
         if (prtCur->eject)
             prtNewPage();
@@ -470,19 +467,55 @@ int prtClose()
         }
     } catch (const AbortJump&) {
         // The job is closed all the same; the failure is its result.
-        ok = false;
+        return false;
+    }
+    return true;
+}
+
+// Marks a record whose close is under way. The end can begin at a wait
+// inside it and close the record again: that close leaves the finishing to
+// the one under way and only lets the output go.
+class Closing {
+public:
+    explicit Closing(prtRec* rec) : rec_(rec) { rec_->closing = 1; }
+    ~Closing() { rec_->closing = 0; }
+    Closing(const Closing&) = delete;
+    Closing& operator=(const Closing&) = delete;
+
+private:
+    prtRec* rec_;
+};
+
+} // namespace
+
+int prtClose()
+{
+    if (!prtCur || !prtJobOpen(prtCur))
+        return 0;
+    prtRec* rec = prtCur;
+    bool detach = rec->screen || rec->keepopen;
+    bool ok = true;
+    if (!rec->closing) {
+        Closing closing(rec);
+        ok = finish_job(detach);
     }
     if (!detach) {
         // A shared output keeps its failure for the level that closes it.
-        int failed = take_failure(prtCur);
-        if (!prtCur->local) {
-            ok = end_output(failed) && ok;
+        int failed = take_failure(rec);
+        FILE* stream = rec->stream;
+        spoolJob* job = rec->job;
+        // The record lets go of its output before the waits of the close
+        // (the print command's end, the post-print command): a close that
+        // comes meanwhile finds nothing left to close.
+        prtForgetJob(rec);
+        if (!rec->local) {
+            ok = end_output(stream, job, rec->dest, failed) && ok;
         } else if (failed) {
             close_failed(STDOUT_FILENO, "", failed);
             ok = false;
         }
     }
-    prtForgetJob(prtCur);
+    prtForgetJob(rec);
     return ok ? 0 : -1;
 }
 
@@ -731,6 +764,11 @@ void prtPause(int final)
 
 int prtNotReady()
 {
+    // Nobody is asked once the end runs: the job counts as cancelled.
+    if (sig_end_running()) {
+        prtCancel = 1;
+        return 1;
+    }
     ringbell();
     char text[160];
     std::snprintf(text, sizeof text, "%s\n\n%s", "        \\r Printer not ready \\r",

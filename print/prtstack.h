@@ -36,6 +36,7 @@ struct prtRec {
     int spooled = 0;
     int device = 0;  // the stream is a device, written unbuffered within the time-out
     int timeout = 0; // write time-out of a device in milliseconds
+    int closing = 0; // its close is under way
     spoolJob* job = nullptr;
     prtSlot slots[SLOT_COUNT];
 };

@@ -15,6 +15,7 @@ struct spoolJob {
     uint32_t jobid;
     unsigned char* buffer;
     int count;
+    int sent; // of the count: the end may flush again what a flush it cut short left
     int capacity;
 };
 
@@ -105,10 +106,15 @@ spoolJob* spool_open(const char* printer, const char* outfile, const char* docum
 
 int spool_flush(spoolJob* job)
 {
-    int n = job->count;
-    job->count = 0;
-    if (n > 0 && !write_all(job->fd, job->buffer, n))
-        return -1;
+    while (job->sent < job->count) {
+        long w = sig_write(job->fd, job->buffer + job->sent, static_cast<unsigned long>(job->count - job->sent));
+        if (w <= 0) {
+            job->count = job->sent = 0;
+            return -1;
+        }
+        job->sent += static_cast<int>(w);
+    }
+    job->count = job->sent = 0;
     return 0;
 }
 

@@ -456,6 +456,9 @@ int con_getch()
         if (brkpending)
             return 3;
         sig_end_check();
+        // The end asks the operator nothing: a key wait there finds no key.
+        if (sig_end_running())
+            return -1;
         // No timer: a signal that sets a flag wakes the wait.
         int w = cs.backend->wait_input(-1);
         if (w < 0)

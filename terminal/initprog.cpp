@@ -1,4 +1,5 @@
 #include "terminal/initprog.h"
+#include "terminal/modreset.h"
 
 #include "base/basehooks.h"
 #include "base/brkctx.h"
@@ -28,6 +29,14 @@
 #include <sys/resource.h>
 
 namespace {
+
+struct EndState {
+    bool running = false;
+    int code = 0;
+    int step = 0; // the next step of the end
+};
+
+EndState ends;
 
 // SIGTERM and SIGHUP end the program in order at the wait that notices them.
 [[noreturn]] void end_by_signal(int sig) { endprog(128 + sig); }
@@ -186,23 +195,58 @@ int terminit()
     return 0;
 }
 
-void endprog(int code)
+namespace {
+
+void end_leftovers()
 {
     if (termhooks().leftovers)
         termhooks().leftovers();
-    prthook_pop_all();
+}
+
+void end_screen()
+{
     attrnormal = 7;
     scrflush();
     if (!std::getenv("QXCF"))
         scrfilla(7, CON_CELLS, 0, 0);
     cursor_to(CON_ROWS - 1, 0);
     scrflush();
+}
+
+void end_client()
+{
     if (termhooks().client_shutdown)
-        termhooks().client_shutdown(code);
+        termhooks().client_shutdown(ends.code);
+}
+
+void end_console()
+{
     console_reset();
     con_close();
-    std::exit(code);
 }
+
+void (*const end_steps[])() = {end_leftovers, prthook_pop_all, end_screen, end_client, end_console};
+constexpr int END_STEPS = static_cast<int>(sizeof end_steps / sizeof end_steps[0]);
+
+} // namespace
+
+// Something that ends the program while the end runs (a wait the end gave
+// up, a link that failed meanwhile) leaves the step it came from: the end
+// goes on with the next step, with the code it began with.
+void endprog(int code)
+{
+    if (!ends.running) {
+        ends.running = true;
+        ends.code = code;
+    }
+    while (ends.step < END_STEPS)
+        end_steps[ends.step++]();
+    std::exit(ends.code);
+}
+
+void initprog_reset_for_test() { ends = EndState(); }
+
+std::vector<StateBytes> initprog_state_for_test() { return {state_bytes("ends", ends)}; }
 
 // The break signal from outside (Ctrl-Break has no key on a terminal).
 void sigbreak_handler(int)

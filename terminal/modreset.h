@@ -5,6 +5,8 @@
 
 void colors_reset_for_test();
 void conlayer_reset_for_test();
+// Forgets an end that began.
+void initprog_reset_for_test();
 void keyinput_reset_for_test();
 // Frees loaded rows and puts the built-in table back.
 void keymap_reset_for_test();
@@ -17,6 +19,7 @@ void scrout_reset_for_test();
 
 std::vector<StateBytes> colors_state_for_test();
 std::vector<StateBytes> conlayer_state_for_test();
+std::vector<StateBytes> initprog_state_for_test();
 std::vector<StateBytes> keyinput_state_for_test();
 std::vector<StateBytes> keymap_state_for_test();
 std::vector<StateBytes> keystr_state_for_test();

@@ -11,6 +11,7 @@
 
 void terminal_reset_for_test()
 {
+    initprog_reset_for_test();
     keyinput_reset_for_test();
     keystr_reset_for_test();
     markup_reset_for_test();

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <pthread.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -248,6 +249,52 @@ TEST(Signals, TheEndsWriteToAReaderThatNeverReadsGivesUp)
             return 3;
         });
         EXPECT_EQ(r, ENDED + SIGTERM) << (second ? "a second signal" : "the reader takes nothing");
+    }
+}
+
+// The end that a wait started runs with SIGTERM and SIGHUP free, so that a
+// further one can cut it short, and each of its own waits gives up: a
+// poll, a read and a child that goes on running.
+TEST(Signals, TheEndRunsWithTheSignalsFreeAndGivesItsWaitsUp)
+{
+    for (int sig : {SIGTERM, SIGHUP}) {
+        pid_t tester = fork();
+        if (tester == 0) {
+            setpgid(0, 0);
+            sig_startup([](int s) {
+                sigset_t now;
+                pthread_sigmask(SIG_SETMASK, nullptr, &now);
+                if (sigismember(&now, SIGTERM) || sigismember(&now, SIGHUP))
+                    _exit(4);
+                SilentPipe p;
+                pollfd fd{p.fds[0], POLLIN, 0};
+                char c;
+                long code = 0;
+                pid_t child = proc_start(proc_plan("exec sleep 60"), nullptr);
+                bool polled = sig_poll(&fd, 1, -1) == 0;
+                bool read_given_up = sig_read(p.fds[0], &c, 1) < 0 && errno == ETIMEDOUT;
+                bool let_go = child > 0 && !proc_wait(child, &code) && errno == ETIMEDOUT && kill(child, 0) == 0;
+                _exit(polled && read_given_up && let_go ? ENDED + s : 5);
+            });
+            raise(sig);
+            SilentPipe p;
+            pollfd fd{p.fds[0], POLLIN, 0};
+            sig_poll(&fd, 1, -1);
+            _exit(3);
+        }
+        int status = 0;
+        pid_t r = 0;
+        for (int i = 0; i < 600 && r == 0; ++i) {
+            r = waitpid(tester, &status, WNOHANG);
+            if (r == 0)
+                usleep(50 * 1000);
+        }
+        kill(-tester, SIGKILL);
+        if (r == 0)
+            waitpid(tester, &status, 0);
+        ASSERT_NE(r, 0) << "the end hung, signal " << sig;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), ENDED + sig) << "4: signals held in the end; 5: a wait of the end did not give up";
     }
 }
 

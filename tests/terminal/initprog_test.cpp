@@ -8,6 +8,8 @@
 #include "dialogs/window.h"
 #include "terminal/initprog.h"
 #include "terminal/keyinput.h"
+#include "terminal/prthooks.h"
+#include "platform/signals.h"
 #include "terminal/scrtext.h"
 #include "platform/process.h"
 #include "support/testutil.h"
@@ -113,6 +115,27 @@ TEST_F(Init, StartsInProgramModeWithTheOutputHeld)
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, 8), "program\n");
     EXPECT_EQ(r.out.find("drawn"), std::string::npos) << "held output is not on the console";
+}
+
+// A step of the end that meets a key wait (the printer stack's close
+// asking the operator) finds no key: the end goes on with its next steps,
+// restores the console and keeps the signal's exit code.
+TEST_F(Init, AKeyWaitInsideTheEndAtASignalEndsOnlyThatStep)
+{
+    ChildResult r = in_child([] {
+        initprog();
+        prthooks().pop_all = [] {
+            getkey();
+            std::_Exit(7);
+        };
+        showraw("bye", 0, 0);
+        raise(SIGTERM);
+        sig_end_check();
+        std::_Exit(8);
+    });
+    EXPECT_EQ(r.code, 128 + SIGTERM);
+    EXPECT_NE(r.out.find("start\ncursor 24,0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nbye\n"), std::string::npos) << "the screen steps of the end ran";
 }
 
 TEST_F(Init, EndprogRestoresAndExitsWithTheCode)
