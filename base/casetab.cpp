@@ -5,6 +5,7 @@
 #include "base/qxprog.h"
 #include "base/xfile.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -109,13 +110,19 @@ bool read_caps(FILE* f)
 
 int load_colfile(const char* name)
 {
-    if (std::strpbrk(name, "/\\"))
-        errfile_set(name);
-    else
-        std::snprintf(errfile, sizeof errfile, "%s/zr/lib/%s.col", progdir(), name);
-    FILE* f = xfopen(errfile, "r");
-    if (!f)
+    int len = std::strpbrk(name, "/\\") ? std::snprintf(errfile, sizeof errfile, "%s", name)
+                                         : std::snprintf(errfile, sizeof errfile, "%s/zr/lib/%s.col", progdir(), name);
+    if (len < 0 || static_cast<size_t>(len) >= sizeof errfile) {
+        // A cut path could name another file.
+        errno = ENAMETOOLONG;
+        seterr(-1, 0, nullptr);
         return -1;
+    }
+    FILE* f = xfopen(errfile, "r");
+    if (!f) {
+        seterr(-1, 0, nullptr);
+        return -1;
+    }
     bool whole = std::fread(tabs.collation, 1, 256, f) == 256
                  && std::fread(tabs.uppertab, 1, 256, f) == 256
                  && std::fread(tabs.lowertab, 1, 256, f) == 256

@@ -286,7 +286,7 @@ const char* errtext(int num)
         return known;
     const Saved& s = er.saved;
     const char* text = s.platform_text ? s.platform_text : "";
-    std::snprintf(er.errtextbuf, sizeof er.errtextbuf, "Error Number %d\nWindows error #%ld%c\n%s\n", num,
+    std::snprintf(er.errtextbuf, sizeof er.errtextbuf, "Error Number %d\nSystem error #%ld%c\n%s\n", num,
                   static_cast<long>(s.platform_code), s.platform_text ? ':' : '.', text);
     return er.errtextbuf;
 }
@@ -299,7 +299,7 @@ void showerr_syserr(FILE* target, const char* path)
     else
         emit(target, "%s\n", errtext(s.sys_errno));
     if (getyesno("QXSHOWWINERROR", 0))
-        emit(target, "\nLast Windows error was %ld%c\n%s\n", static_cast<long>(s.platform_code),
+        emit(target, "\nLast system error was %ld%c\n%s\n", static_cast<long>(s.platform_code),
              s.platform_text ? ':' : '.', s.platform_text ? s.platform_text : "");
 }
 

@@ -7,22 +7,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 
 namespace {
 
-// Room for any path the system accepts, so a long directory is never cut
-// into a different, wrong one.
-constexpr size_t DIR_BUF = 4096;
-
+// Each directory is kept whole, however long: a value cut to a buffer would
+// name a different directory, and the rest of a cut line would pose as the next one.
 struct PathTab {
-    char buf[3][DIR_BUF];
+    std::string dir[3];
     bool set[3];
     std::optional<std::string> data_dir; // DATA + DIR, made once
-    char tempbuf[3];
     std::string zrpath = "/zrpath";
 };
 
@@ -36,10 +32,10 @@ void read_zrpath()
     FILE* f = xfopen_text(pt.zrpath.c_str(), "r");
     if (!f)
         return;
-    char line[DIR_BUF];
-    for (int i = 0; i < 3 && readln(line, sizeof line, f); ++i)
+    std::string line;
+    for (int i = 0; i < 3 && readline(f, line); ++i)
         if (!pt.set[i]) {
-            std::snprintf(pt.buf[i], DIR_BUF, "%s", line);
+            pt.dir[i] = line;
             pt.set[i] = true;
         }
     xfclose(f);
@@ -49,51 +45,36 @@ const char* loaded(int which)
 {
     if (!pt.set[which])
         load_paths();
-    return pt.buf[which];
+    return pt.dir[which].c_str();
 }
 
 } // namespace
 
-char* env_dir(char* buf, size_t size, const char* word)
+const char* env_dir(std::string& buf, const char* word)
 {
     std::string qx = std::string("QX") + word, zr = std::string("ZR") + word;
     const char* v = std::getenv(qx.c_str());
     if (!v)
         v = std::getenv(zr.c_str());
-    if (!v || std::strlen(v) >= size)
+    if (!v)
         return nullptr;
-    std::memcpy(buf, v, std::strlen(v) + 1);
-    return buf;
+    buf = v;
+    return buf.c_str();
 }
 
-int drive_colon(const char* value, char* buf)
-{
-    if (!value || !value[0] || value[1])
-        return 0;
-    char c = value[0];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-        return 0;
-    buf[0] = c;
-    buf[1] = ':';
-    buf[2] = '\0';
-    return 1;
-}
-
+// There are no drives: a single letter names a directory like any other value.
 void load_paths()
 {
     for (int i = 0; i < 3; ++i)
-        if (!pt.set[i] && env_dir(pt.buf[i], DIR_BUF, words[i]))
+        if (!pt.set[i] && env_dir(pt.dir[i], words[i]))
             pt.set[i] = true;
     if (!pt.set[PROG] || !pt.set[DATA] || !pt.set[DIR])
         read_zrpath();
     for (int i = 0; i < 3; ++i) {
         if (!pt.set[i]) {
-            pt.buf[i][0] = '\0';
+            pt.dir[i].clear();
             pt.set[i] = true;
         }
-        char drive[3];
-        if (drive_colon(pt.buf[i], drive))
-            std::memcpy(pt.buf[i], drive, sizeof drive);
     }
 }
 
@@ -117,9 +98,7 @@ const char* tempdir()
         v = getsetting("TMP");
     if (!v)
         v = getsetting("TEMP");
-    if (!v)
-        return "";
-    return drive_colon(v, pt.tempbuf) ? pt.tempbuf : v;
+    return v ? v : "";
 }
 
 int file_exists(const char* path)

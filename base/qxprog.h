@@ -1,6 +1,6 @@
 // The product's directory set: PROG, DATA and DIR.
 #pragma once
-#include <cstddef>
+#include <string>
 
 const char* progdir();
 const char* datadir();
@@ -9,8 +9,9 @@ const char* datadir_dir();
 const char* tempdir();
 int file_exists(const char* path);
 void load_paths();
-char* env_dir(char* buf, size_t size, const char* word);
-int drive_colon(const char* value, char* buf);
+// QX + word, else ZR + word, from the environment, copied whole into buf;
+// none when neither is set.
+const char* env_dir(std::string& buf, const char* word);
 
 // Tests cannot write "/zrpath": they point the loader at a file of their own.
 void qxprog_set_zrpath_for_test(const char* path);

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +34,9 @@ constexpr size_t ENV_TEXT_MAX = 1100;
 struct CfgLines {
     FILE* stream = nullptr;
     bool have_table = false;
-    std::vector<std::optional<std::string>> lines; // slots; nullopt is an empty slot; size() is the count
+    // Slots, empty where null; size() is the count. Each line is an allocation
+    // of its own, so a value handed out stays put while the table grows.
+    std::vector<std::unique_ptr<const std::string>> lines;
     std::string path;
     bool have_path = false;
     bool named = false;
@@ -142,6 +144,94 @@ int bit_pattern(const char* digits, int base)
     return static_cast<int>(static_cast<uint32_t>(u));
 }
 
+// The file that an update replaces: the one behind any symbolic links.
+struct Target {
+    std::string path;
+    bool exists = false;
+    bool shared = false; // rewritten in place: a rename would leave the old contents behind
+    struct stat st = {};
+};
+
+Target write_target(const std::string& path)
+{
+    Target t;
+    char* real = realpath(path.c_str(), nullptr);
+    bool resolved = real != nullptr;
+    t.path = resolved ? real : path;
+    std::free(real);
+    struct stat link;
+    bool dangling = !resolved && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    t.exists = stat(t.path.c_str(), &t.st) == 0;
+    t.shared = dangling || (t.exists && t.st.st_nlink > 1);
+    return t;
+}
+
+enum class Written { done, not_beside, failed };
+
+bool put_lines(FILE* f)
+{
+    for (const auto& line : cfg.lines)
+        if (line)
+            writeln(line->c_str(), f);
+    return std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
+}
+
+// The new file takes the old one's owner before its mode, since a change of
+// owner may clear the set-id bits.
+bool take_identity(int fd, const Target& t)
+{
+    if (t.exists)
+        return fchown(fd, t.st.st_uid, t.st.st_gid) == 0 && fchmod(fd, t.st.st_mode & 07777) == 0;
+    mode_t mask = umask(0);
+    umask(mask);
+    return fchmod(fd, 0666 & ~mask) == 0;
+}
+
+// A temporary file beside the target, renamed over it once it is complete,
+// so a failed write never leaves a truncated configuration behind.
+Written write_beside(const Target& t, FILE*& out)
+{
+    std::string tmp = t.path + ".XXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Written::not_beside;
+    if (!take_identity(fd, t)) {
+        close(fd);
+        unlink(tmp.c_str());
+        return Written::not_beside;
+    }
+    FILE* f = fdopen(fd, "w+");
+    if (!f || !put_lines(f) || std::rename(tmp.c_str(), t.path.c_str()) != 0) {
+        int saved = errno;
+        if (f)
+            std::fclose(f);
+        else
+            close(fd);
+        unlink(tmp.c_str());
+        errno = saved;
+        return Written::failed;
+    }
+    ftab_add(fd, cfg.path.c_str());
+    out = f;
+    return Written::done;
+}
+
+// The file itself truncated and written: it keeps its links, owner and mode.
+Written write_in_place(const Target& t, FILE*& out)
+{
+    FILE* f = xfopen_text(t.path.c_str(), "w+");
+    if (!f)
+        return Written::failed;
+    if (!put_lines(f)) {
+        int saved = errno;
+        xfclose(f);
+        errno = saved;
+        return Written::failed;
+    }
+    out = f;
+    return Written::done;
+}
+
 } // namespace
 
 const char* skip_blanks(const char* text)
@@ -241,7 +331,7 @@ int cfg_readlines(int append, FILE* stream)
         if (line.size() > LINE_MAX_LEN)
             line.resize(LINE_MAX_LEN);
         strip_trailing_blanks(line);
-        cfg.lines.push_back(line);
+        cfg.lines.push_back(std::make_unique<const std::string>(line));
         ++added;
     }
     return added ? 0 : 1;
@@ -314,7 +404,7 @@ int cfg_set(const char* name, const char* value)
     } else if (!value) {
         return 1;
     }
-    std::string text = std::string(name) + " = " + value;
+    auto text = std::make_unique<const std::string>(std::string(name) + " = " + value);
     if (slot < 0) {
         for (size_t i = 0; i < cfg.lines.size() && slot < 0; ++i)
             if (!cfg.lines[i])
@@ -328,8 +418,6 @@ int cfg_set(const char* name, const char* value)
     return 0;
 }
 
-// The file is rewritten through a temporary file renamed over it, so a
-// failed write never leaves a truncated configuration behind.
 int cfg_write()
 {
     fix_path();
@@ -341,36 +429,15 @@ int cfg_write()
         return 1;
     }
     close_stream();
-    std::string tmp = cfg.path + ".XXXXXX";
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    FILE* f = fd >= 0 ? fdopen(fd, "w+") : nullptr;
-    if (!f) {
-        if (fd >= 0)
-            close(fd);
+    Target t = write_target(cfg.path);
+    FILE* f = nullptr;
+    Written how = t.shared ? Written::not_beside : write_beside(t, f);
+    if (how == Written::not_beside)
+        how = write_in_place(t, f);
+    if (how == Written::failed) {
         set_syserr(cfg.path);
         return -1;
     }
-    struct stat old;
-    if (stat(cfg.path.c_str(), &old) == 0)
-        fchmod(fd, old.st_mode & 07777);
-    else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    for (const auto& line : cfg.lines)
-        if (line)
-            writeln(line->c_str(), f);
-    bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fd) == 0;
-    if (!ok || std::rename(tmp.c_str(), cfg.path.c_str()) != 0) {
-        int saved = errno;
-        std::fclose(f);
-        std::remove(tmp.c_str());
-        errno = saved;
-        set_syserr(cfg.path);
-        return -1;
-    }
-    ftab_add(fd, cfg.path.c_str());
     cfg.stream = f;
     return 0;
 }

@@ -371,8 +371,7 @@ int helpload(const char* path, const char* topic)
 {
     hs.helpfile = xfopen(path, "rb");
     if (!hs.helpfile) {
-        errnum = -1;
-        errsub = 0;
+        seterr(-1, 0, path);
         return -1;
     }
     hs.helpnlines = hs.helptop = hs.helphoff = hs.helprows = hs.helpcols = hs.helpwidest = 0;

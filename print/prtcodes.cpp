@@ -315,6 +315,7 @@ int prtReadDesc()
     if (!pc.descfile) {
         if (errno == ENOENT)
             return 1;
+        open_failed(path);
         qxerror("Can not open printer description file", 0);
         return -1;
     }

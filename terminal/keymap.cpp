@@ -78,8 +78,12 @@ void install(std::vector<keyrow> rows)
 int load_from(FILE* f)
 {
     unsigned char header[HEADER_SIZE];
-    if (std::fread(header, 1, HEADER_SIZE, f) != HEADER_SIZE)
+    if (std::fread(header, 1, HEADER_SIZE, f) != HEADER_SIZE) {
+        // A file that ends inside its header has no error of its own to tell.
+        if (!std::ferror(f))
+            errno = ENODATA;
         return fail(-1);
+    }
     if (get16(header) != MAGIC || get16(header + 2) != VERSION)
         return fail(ERR_KEYFILE);
     int n = static_cast<int>(get16(header + 4));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -233,6 +234,25 @@ TEST_F(ColFile, ShortFilesFailWithError72)
     }
 }
 
+// A path that does not fit errfile is refused rather than cut: the cut
+// path here names a character-set file of its own.
+TEST_F(ColFile, OverlongPathIsRefused)
+{
+    std::string cut = dir.path();
+    while (cut.size() + 201 < sizeof errfile - 1) {
+        cut += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(cut.c_str(), 0700), 0);
+    }
+    cut += "/" + std::string(sizeof errfile - 2 - cut.size(), 'c');
+    ASSERT_EQ(cut.size(), sizeof errfile - 1);
+    write_file(cut, image(""));
+    errstate_clear();
+    EXPECT_EQ(load_colfile((cut + ".col").c_str()), -1);
+    EXPECT_EQ(errnum, -1);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_EQ(upcase('q'), 'Q') << "nothing was loaded";
+}
+
 TEST_F(ColFile, PlainNameLiesUnderProgLib)
 {
     std::string lib = dir.path() + "/zr/lib";
@@ -246,8 +266,12 @@ TEST_F(ColFile, PlainNameLiesUnderProgLib)
     EXPECT_EQ(upcase('q'), '#');
     EXPECT_EQ(std::string(errfile), lib + "/german.col");
     base_reset_for_test();
+    errno = 0;
     EXPECT_EQ(load_colfile("french"), -1);
     EXPECT_EQ(std::string(errfile), lib + "/french.col");
+    EXPECT_EQ(errnum, -1) << "a missing file is a system error for the report to name";
+    EXPECT_EQ(errsub, 0);
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(upcase('q'), 'Q');
     unsetenv("QXPROG");
     base_reset_for_test();

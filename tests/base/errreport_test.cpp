@@ -158,13 +158,25 @@ TEST_F(Report, SavesErrnoBeforeAnyIo)
     EXPECT_NE(screen.find("/f: Permission denied\n"), std::string::npos) << screen;
 }
 
-TEST_F(Report, WindowsErrorLineOnRequest)
+// The platform's error is the system's own code on Linux, and named so.
+TEST_F(Report, SystemErrorLineOnRequest)
 {
+    struct Case {
+        int code;
+        const char* shown;
+    } cases[] = {
+        {ENOENT, "/f: No such file or directory\n\nLast system error was 2.\n\n"},
+        {-1, "/f: Error Number -1\nSystem error #-1:\nUnknown error -1\n\n\nLast system error was -1:\nUnknown error -1\n"},
+    };
     env.set("QXSHOWWINERROR", "yes");
-    seterr(-1, 0, "/f");
-    errno = ENOENT;
-    qxerror("", 0);
-    EXPECT_NE(screen.find("/f: No such file or directory\n\nLast Windows error was "), std::string::npos) << screen;
+    for (const Case& c : cases) {
+        screen.clear();
+        seterr(-1, 0, "/f");
+        errno = c.code;
+        qxerror("", 0);
+        EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Windows"), std::string::npos) << screen;
+    }
 }
 
 TEST_F(Report, ContextLinesWithCaret)

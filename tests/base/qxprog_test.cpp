@@ -72,28 +72,63 @@ TEST_F(Dirs, LongValuesAreKeptWhole)
     EXPECT_STREQ(dirdir(), "/dir");
 }
 
-TEST_F(Dirs, DriveForm)
+// Linux has no drives: a single letter is a directory of that name.
+TEST_F(Dirs, SingleLettersNameDirectories)
 {
-    struct Case {
-        const char* value;
-        const char* want;
-    } cases[] = {{"D", "D:"}, {"d", "d:"}, {"DE", "DE"}, {"1", "1"}};
-    for (const Case& c : cases) {
+    for (const char* v : {"D", "s", "DE", "1"}) {
         base_reset_for_test();
-        env.set("QXPROG", c.value);
-        EXPECT_STREQ(progdir(), c.want) << c.value;
+        env.set("QXPROG", v);
+        EXPECT_STREQ(progdir(), v);
     }
+    base_reset_for_test();
+    env.unset("QXPROG");
+    write_file(tmp.file("zrpath"), "p\nd\nx\n");
+    EXPECT_STREQ(progdir(), "p");
+    EXPECT_STREQ(datadir(), "d");
+    EXPECT_STREQ(dirdir(), "x");
 }
 
 TEST_F(Dirs, TempDirectory)
 {
     EXPECT_STREQ(tempdir(), "");
     env.set("TEMP", "C");
-    EXPECT_STREQ(tempdir(), "C:");
+    EXPECT_STREQ(tempdir(), "C");
     env.set("TMP", "/tmp2");
     EXPECT_STREQ(tempdir(), "/tmp2");
     env.set("ZRTMP", "/zrtmp");
     EXPECT_STREQ(tempdir(), "/zrtmp");
+}
+
+// Values around the longest path the system takes, from the environment and
+// from each line of /zrpath: each is kept whole and the lines after it keep
+// their places.
+TEST_F(Dirs, LongValuesAreNeitherCutNorShiftedNorSwapped)
+{
+    enum Source { env_prog, env_data, env_dir, line1, line2, line3 };
+    const char* const names[] = {"QXPROG", "QXDATA", "QXDIR", "line 1", "line 2", "line 3"};
+    for (size_t len : {4094, 4095, 4096, 5001}) {
+        for (Source src : {env_prog, env_data, env_dir, line1, line2, line3}) {
+            std::string what = std::string(names[src]) + " of " + std::to_string(len);
+            base_reset_for_test();
+            for (const char* n : {"QXPROG", "QXDATA", "QXDIR"})
+                env.unset(n);
+            std::string longv = "/" + std::string(len - 1, 'a' + src);
+            std::string lines[3] = {"/zprog", "/zdata", "/zdir"};
+            std::string want[3] = {lines[0], lines[1], lines[2]};
+            if (src <= env_dir) {
+                env.set(names[src], longv);
+                want[src] = longv;
+            } else {
+                lines[src - line1] = longv;
+                want[src - line1] = longv;
+            }
+            write_file(tmp.file("zrpath"), lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n");
+            EXPECT_EQ(progdir(), want[0]) << what;
+            EXPECT_EQ(datadir(), want[1]) << what;
+            EXPECT_EQ(dirdir(), want[2]) << what;
+            EXPECT_EQ(datadir_dir(), want[1] + want[2]) << what;
+        }
+    }
 }
 
 TEST_F(Dirs, FileExists)

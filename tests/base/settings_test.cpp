@@ -9,7 +9,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,6 +222,149 @@ TEST_F(Settings, FailedWriteKeepsTheOldFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a failed write is reported as failure";
     EXPECT_EQ(read_file(config()), old);
+}
+
+// Values handed out earlier stay where they are while the table grows past
+// its first 1024 slots and other lines change.
+TEST_F(Settings, ValuesStayValidWhileTheTableGrows)
+{
+    constexpr int LINES = 1500;
+    std::string text;
+    for (int i = 0; i < LINES; ++i)
+        text += "K" + std::to_string(i) + " = v" + std::to_string(i) + "\n";
+    write_file(config(), text);
+    std::vector<const char*> held;
+    for (int i = 0; i < LINES; i += 97)
+        held.push_back(getsetting(("K" + std::to_string(i)).c_str()));
+    for (int n = 0; n < 1200; ++n)
+        ASSERT_EQ(cfg_set(("NEW" + std::to_string(n)).c_str(), "x"), 0);
+    ASSERT_EQ(cfg_set("K97", "changed"), 0);
+    for (size_t h = 0; h < held.size(); ++h) {
+        int i = static_cast<int>(h) * 97;
+        std::string name = "K" + std::to_string(i);
+        ASSERT_NE(held[h], nullptr) << name;
+        if (i == 97) {
+            EXPECT_EQ(value(name.c_str()), "changed");
+            continue;
+        }
+        EXPECT_STREQ(held[h], ("v" + std::to_string(i)).c_str()) << name;
+        EXPECT_EQ(held[h], getsetting(name.c_str())) << name << " moved";
+    }
+}
+
+// cfg_write keeps the file that the path names: the target of a link, its
+// mode, owner and other links.
+class SettingsWrite : public Settings {
+protected:
+    void update(const char* name, const char* val)
+    {
+        ASSERT_EQ(cfg_open(1), 0);
+        ASSERT_EQ(cfg_set(name, val), 0);
+        ASSERT_EQ(cfg_write(), 0) << std::strerror(errno);
+        cfg_close();
+    }
+    struct stat info(const std::string& path)
+    {
+        struct stat st = {};
+        EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+        return st;
+    }
+};
+
+TEST_F(SettingsWrite, ThroughASymbolicLinkTheTargetChanges)
+{
+    make_dirs(tmp.file("real"));
+    std::string target = tmp.file("real/config");
+    write_file(target, "QXFOO=1\n");
+    ASSERT_EQ(symlink("../../real/config", config().c_str()), 0);
+    update("QXFOO", "2");
+    EXPECT_TRUE(S_ISLNK(info(config()).st_mode)) << "the link stays a link";
+    EXPECT_EQ(read_file(target), "QXFOO = 2\r\n");
+}
+
+TEST_F(SettingsWrite, ModeIsKept)
+{
+    write_file(config(), "QXFOO=1\n");
+    ASSERT_EQ(chmod(config().c_str(), 0604), 0);
+    update("QXFOO", "2");
+    EXPECT_EQ(info(config()).st_mode & 07777, 0604u);
+    EXPECT_EQ(read_file(config()), "QXFOO = 2\r\n");
+}
+
+TEST_F(SettingsWrite, OwnerIsKept)
+{
+    write_file(config(), "QXFOO=1\n");
+    const uid_t other = 54321;
+    if (chown(config().c_str(), other, other) != 0)
+        GTEST_SKIP() << "cannot give the file another owner here: " << std::strerror(errno);
+    update("QXFOO", "2");
+    EXPECT_EQ(info(config()).st_uid, other);
+    EXPECT_EQ(info(config()).st_gid, other);
+    EXPECT_EQ(read_file(config()), "QXFOO = 2\r\n");
+}
+
+TEST_F(SettingsWrite, EveryHardLinkSeesTheUpdate)
+{
+    write_file(config(), "QXFOO=1\n");
+    std::string second = tmp.file("second");
+    ASSERT_EQ(link(config().c_str(), second.c_str()), 0);
+    update("QXFOO", "2");
+    EXPECT_EQ(read_file(second), "QXFOO = 2\r\n");
+    EXPECT_EQ(info(config()).st_ino, info(second).st_ino);
+}
+
+// No temporary name fits beside a file whose name is as long as a name can be.
+TEST_F(SettingsWrite, WithoutRoomForATemporaryFileTheFileIsRewritten)
+{
+    std::string path = tmp.file(std::string(NAME_MAX, 'c'));
+    write_file(path, "QXFOO=1\n");
+    env.set("QXCONFIG", path);
+    update("QXFOO", "2");
+    EXPECT_EQ(read_file(path), "QXFOO = 2\r\n");
+}
+
+// An unprivileged user whose file it is not, or who may not write the directory:
+// the file is rewritten in place. Run in a child under the nobody user when
+// the tests run as root.
+TEST_F(SettingsWrite, UnprivilegedWriterRewritesInPlace)
+{
+    const uid_t nobody = 65534;
+    struct Case {
+        const char* what;
+        mode_t dirmode;
+        uid_t owner; // of the file; the writer when it is nobody
+    } cases[] = {
+        {"a file of another owner", 0777, 54321},
+        {"a directory the writer may not write", 0555, nobody},
+    };
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string path = dir.file("config");
+        write_file(path, "QXFOO=1\n");
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), c.dirmode), 0);
+        env.set("QXCONFIG", path);
+        base_reset_for_test();
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgid(nobody) != 0 || setuid(nobody) != 0)
+                _exit(10);
+            if (cfg_open(1) != 0 || cfg_set("QXFOO", "2") != 0)
+                _exit(11);
+            _exit(cfg_write() == 0 ? 0 : 12);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        chmod(dir.path().c_str(), 0755);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+        EXPECT_EQ(read_file(path), "QXFOO = 2\r\n") << c.what;
+        EXPECT_EQ(info(path).st_uid, c.owner) << c.what;
+    }
 }
 
 TEST_F(Settings, EnvironmentTable)

@@ -276,6 +276,7 @@ TEST_F(Help, LineEndsAndSections)
     }
     EXPECT_EQ(helpload(tmp.file("nonexistent").c_str(), nullptr), -1);
     EXPECT_EQ(errnum, -1);
+    EXPECT_EQ(std::string(errfile), tmp.file("nonexistent")) << "a report that follows names the file";
     expect_restored("no file");
 }
 

@@ -1,4 +1,8 @@
 #include "print_fixture.h"
+#include "base/basehooks.h"
+
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -203,6 +207,25 @@ TEST_F(CodesTest, MalformedCodeLinesFailTheLoad)
     ASSERT_EQ(prtLoadCodes("top", 1, prtCodes), 0);
     EXPECT_EQ(prtCodeCount(), 10000);
     EXPECT_EQ(prtCodes[9999].bytes, (Bytes{'A'}));
+}
+
+// A prtdesc that is there but cannot be opened is reported as the system
+// error it is, naming the file.
+TEST_F(CodesTest, UnopenableDescriptionFileIsReportedWithItsPath)
+{
+    static std::string seen;
+    std::string desc = tmp.file("zr/lib/prtdesc");
+    ASSERT_EQ(symlink("prtdesc", desc.c_str()), 0); // a loop: ELOOP, not a missing file
+    dict("good", "#g\n5:1:A\n");
+    BaseHooks saved = basehooks();
+    basehooks().report = [](const char* msg, int) {
+        seen = std::string(msg) + "|" + std::to_string(errnum) + "|" + errfile + "|" + std::strerror(errno);
+        return 0;
+    };
+    seen.clear();
+    EXPECT_EQ(prtLoadCodes("good", 1, prtCodes), -1);
+    basehooks() = saved;
+    EXPECT_EQ(seen, "Can not open printer description file|-1|" + desc + "|" + std::strerror(ELOOP));
 }
 
 TEST_F(CodesTest, GoodLoadLeavesNoErrorState)

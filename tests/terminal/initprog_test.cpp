@@ -167,6 +167,7 @@ TEST_F(Init, FailuresEndWithCodeOne)
     } cases[] = {
         {"QXKEYTAB", "nosuchmap", "nosuchmap.key: No such file or directory"},
         {"QXLANG", "short", "Zarnel Error Number: 72"},
+        {"QXLANG", "nosuch", "/zr/lib/nosuch.col: No such file or directory"},
     };
     for (const Case& c : cases) {
         env.set(c.var, c.value);

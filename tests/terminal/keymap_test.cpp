@@ -130,6 +130,9 @@ TEST_F(KeyMap, FailuresLeaveTheTableUnchanged)
         const keyrow* before = keytab.rows;
         EXPECT_EQ(loadkeys(c.name), -1);
         EXPECT_EQ(errnum, c.errnum);
+        if (c.errnum == -1) {
+            EXPECT_NE(errno, 0) << "a system error tells its cause";
+        }
         EXPECT_EQ(errsub, 0);
         EXPECT_EQ(std::string(errfile), dir.path(c.name));
         EXPECT_EQ(keytab.rows, before);
