@@ -62,6 +62,19 @@ const char* env_dir(std::string& buf, const char* word)
     return buf.c_str();
 }
 
+int drive_colon(const char* value, char* buf)
+{
+    if (!value || !value[0] || value[1])
+        return 0;
+    char c = value[0];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+        return 0;
+    buf[0] = c;
+    buf[1] = ':';
+    buf[2] = '\0';
+    return 1;
+}
+
 // There are no drives: a single letter names a directory like any other value.
 void load_paths()
 {

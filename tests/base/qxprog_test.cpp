@@ -88,6 +88,26 @@ TEST_F(Dirs, SingleLettersNameDirectories)
     EXPECT_STREQ(dirdir(), "x");
 }
 
+TEST(DriveColon, OnlyASingleLetterHasADriveForm)
+{
+    struct Case {
+        const char* value;
+        const char* form; // nullptr: no drive form
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"D", "D:"}, {"s", "s:"}, {"Z", "Z:"}, {"a", "a:"}, {"DE", nullptr}, {"1", nullptr},
+             {"@", nullptr}, {"[", nullptr}, {"`", nullptr}, {"{", nullptr}, {"", nullptr}, {nullptr, nullptr}}) {
+        char buf[3] = {'x', 'x', 'x'};
+        int got = drive_colon(c.value, buf);
+        SCOPED_TRACE(c.value ? c.value : "(null)");
+        EXPECT_EQ(got, c.form ? 1 : 0);
+        if (c.form)
+            EXPECT_STREQ(buf, c.form);
+        else
+            EXPECT_EQ(std::string(buf, 3), "xxx");
+    }
+}
+
 TEST_F(Dirs, TempDirectory)
 {
     EXPECT_STREQ(tempdir(), "");
