@@ -238,8 +238,8 @@ bool TermConsole::program_mode(bool mouse_input) {
             return false;
     }
     if (!in_program_) {
-        // Nothing is forgotten here: start_modes() already did, and a wait of
-        // dalvo's own between a child and its repaint keeps the child's output.
+        // Nothing is forgotten here: a wait of dalvo's own between a child and
+        // its repaint keeps the child's output (overwritten() says it is there).
         prefix_ += caps_.rmam;
         prefix_ += caps_.smkx;
     }

@@ -178,6 +178,31 @@ class Reports(DalvoTest):
         p.keys("x")
         self.assertEqual(p.exit_code(), 0)
 
+    def test_a_verbose_post_print_command_shows_until_a_key(self):
+        # The hardcopy of a report goes to a file, and the post-print
+        # command's lines and prompt stay until the operator has read them.
+        main_menu(self.tree, [{"key": "M", "text": "Missing script", "cmd": "/zr/menus/nosuch"}])
+        self.tree.write("zr/lib/default.prt", "#d\n")
+        hardcopy = self.tree.path("hardcopy.txt")
+        p = self.start(env={"QXTEMP": self.tree.path(), "QXPRT": hardcopy,
+                            "QXPOSTPRINT": "@echo POST-PRINT-OUTPUT"})
+        p.wait_for("Main Menu")
+        p.keys("m")
+        p.wait_for("Hardcopy")
+        p.keys("h")
+        s = p.wait_for("Press any key to continue . . .")
+        for shown in ["QXPOSTPRINT:", "cmdline: echo POST-PRINT-OUTPUT '%s'" % hardcopy,
+                      "POST-PRINT-OUTPUT %s" % hardcopy, "exitvalue: 0"]:
+            self.assertIn(shown, s)
+        self.assertIn("Cannot create temp batch file", self.tree.read("hardcopy.txt"))
+        p.keys("z")
+        s = p.wait_gone("Press any key to continue")
+        self.assertIn("Cannot create temp batch file", s, "the report comes back whole")
+        p.keys("Enter")
+        p.wait_for("Enter Selection")
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)
+
 
 class Dialogs(DalvoTest):
     """A break in the run-a-menu or the set-file-name dialog ends the dialog
