@@ -139,6 +139,8 @@ long runcmd(const char* command, const char* pause)
         TitleKeeper title;
         int depth = client_before();
         out = run_child(plan);
+        // What the child left on the terminal stays, but dalvo no longer knows it.
+        con_overwritten();
         if (client_active())
             client_after(pause, depth);
         else if (pause)

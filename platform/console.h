@@ -137,6 +137,10 @@ public:
     // The next flush sends every cell, whatever the device is believed to
     // show (something else may have written over it).
     virtual void repaint() = 0;
+    // Something else wrote on the device and what it shows is kept: each
+    // cell written from now on reaches it at the next flush, whatever it is
+    // believed to show; the cells not written stay as they are.
+    virtual void overwritten() = 0;
 
     virtual bool set_cursor(int row, int col) = 0;
     virtual void cursor(int& row, int& col) const = 0;

@@ -40,6 +40,7 @@ public:
     bool scroll(const Rect& src, int dest_row, int dest_col, Cell fill) override;
     void flush() override { ++flushes_; }
     void repaint() override { ++repaints_; }
+    void overwritten() override {} // nothing else writes on its cells
     bool set_cursor(int row, int col) override;
     void cursor(int& row, int& col) const override;
     bool set_cursor_info(int size, bool visible) override;

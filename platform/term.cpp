@@ -241,8 +241,8 @@ bool TermConsole::program_mode(bool mouse_input) {
             return false;
     }
     if (!in_program_) {
-        // Nothing is forgotten here: start_modes() already did, and a wait of
-        // dalvo's own between a child and its repaint keeps the child's output.
+        // Nothing is forgotten here: a wait of dalvo's own between a child and
+        // its repaint keeps the child's output (overwritten() says it is there).
         prefix_ += caps_.rmam;
         prefix_ += caps_.smkx;
     }
@@ -303,23 +303,28 @@ bool TermConsole::set_size(int cols, int rows) {
 }
 
 int TermConsole::write_cells(int row, int col, const Cell* cells, int n) {
-    return opened_ ? screen_.grid().write_cells(row, col, cells, n) : -1;
+    return opened_ ? drawn(row, col, screen_.grid().write_cells(row, col, cells, n)) : -1;
 }
 
 int TermConsole::write_chars(int row, int col, const unsigned char* chars, int n) {
-    return opened_ ? screen_.grid().write_chars(row, col, chars, n) : -1;
+    return opened_ ? drawn(row, col, screen_.grid().write_chars(row, col, chars, n)) : -1;
 }
 
 int TermConsole::write_attrs(int row, int col, const unsigned char* attrs, int n) {
-    return opened_ ? screen_.grid().write_attrs(row, col, attrs, n) : -1;
+    return opened_ ? drawn(row, col, screen_.grid().write_attrs(row, col, attrs, n)) : -1;
 }
 
 int TermConsole::fill_chars(int row, int col, unsigned char ch, int n) {
-    return opened_ ? screen_.grid().fill_chars(row, col, ch, n) : -1;
+    return opened_ ? drawn(row, col, screen_.grid().fill_chars(row, col, ch, n)) : -1;
 }
 
 int TermConsole::fill_attrs(int row, int col, unsigned char attr, int n) {
-    return opened_ ? screen_.grid().fill_attrs(row, col, attr, n) : -1;
+    return opened_ ? drawn(row, col, screen_.grid().fill_attrs(row, col, attr, n)) : -1;
+}
+
+int TermConsole::drawn(int row, int col, int done) {
+    screen_.drawn(row, col, done);
+    return done;
 }
 
 int TermConsole::read_cells(int row, int col, Cell* out, int n) {
@@ -497,6 +502,11 @@ void TermConsole::repaint() {
     if (read_size(cols, rows) && cols > 0 && rows > 0 && (cols != term_cols_ || rows != term_rows_))
         take_size(cols, rows);
     screen_.invalidate();
+}
+
+void TermConsole::overwritten() {
+    if (opened_ && out_tty_)
+        screen_.overwritten();
 }
 
 void TermConsole::send(const std::string& bytes) {

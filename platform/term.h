@@ -76,6 +76,7 @@ public:
     // Forgets what the terminal shows and takes its size again; the next
     // flush repaints every cell.
     void repaint() override;
+    void overwritten() override;
 
     // The terminal's width as last seen, for texts about it.
     int terminal_cols() const { return term_cols_; }
@@ -85,6 +86,8 @@ private:
     bool load_description();
     void take_size(int cols, int rows);
     bool too_small() const;
+    // done cells were written into the grid from (row, col); returns done.
+    int drawn(int row, int col, int done);
     // Reads what input is there within timeout_ms (-1: no limit) into the
     // event queue: 1 events wait, 0 none, -1 the input is gone.
     int pump(int timeout_ms);

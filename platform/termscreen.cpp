@@ -91,6 +91,26 @@ void TermScreen::invalidate() {
 
 void TermScreen::forget_cursor() { at_row_ = at_col_ = -1; }
 
+void TermScreen::overwritten() {
+    for (Shown& s : shown_)
+        s.stale = true;
+    at_row_ = at_col_ = -1;
+    at_attr_ = -1;
+    shown_visible_ = -1;
+    shown_shape_ = -1;
+    acs_on_ = false;
+}
+
+void TermScreen::drawn(int row, int col, int n) {
+    if (row < 0 || col < 0 || n <= 0)
+        return;
+    size_t first = static_cast<size_t>(row) * want_.cols() + col;
+    size_t end = std::min(shown_.size(), first + static_cast<size_t>(n));
+    for (size_t i = first; i < end; ++i)
+        if (shown_[i].stale)
+            shown_[i] = Shown{};
+}
+
 void TermScreen::set_cursor(int row, int col) {
     row_ = std::clamp(row, 0, want_.rows() - 1);
     col_ = std::clamp(col, 0, want_.cols() - 1);
@@ -121,8 +141,15 @@ bool TermScreen::scroll(const Rect& src, int dest_row, int dest_col, Cell fill) 
     bool whole_rows = src.left == 0 && src.right == want_.cols() - 1 && dest_col == 0 &&
                       want_.cols() == view_cols();
     if (!whole_rows || dest_row < 0 || lines <= 0 || src.bottom >= view_rows() ||
-        lines > src.bottom - dest_row || caps_.csr.empty() || fresh_)
-        return true; // the changed cells are drawn instead
+        lines > src.bottom - dest_row || caps_.csr.empty() || fresh_) {
+        // The changed cells are drawn instead.
+        int left = std::max(std::min(src.left, dest_col), 0);
+        int right = std::max(src.right, dest_col + src.right - src.left);
+        int bottom = std::max(src.bottom, dest_row + src.bottom - src.top);
+        for (int r = std::max(std::min(src.top, dest_row), 0); r <= bottom && r < want_.rows(); ++r)
+            drawn(r, left, std::min(right, want_.cols() - 1) - left + 1);
+        return true;
+    }
     // Inside a scroll region set to the rows concerned, line feeds at its
     // bottom move them up; the region is reset at once.
     pending_ += tparm_of(caps_.csr, dest_row, src.bottom);
@@ -262,10 +289,13 @@ void TermScreen::draw_row(std::string& out, int row) {
             continue;
         if (col >= tail && erase) {
             int changed = 0;
-            for (int c = col; c < cols; ++c)
+            bool kept = false; // a cell not drawn since something else wrote there
+            for (int c = col; c < cols; ++c) {
                 changed += shown(row, c).ch != want_.at(row, c).ch ||
                            shown(row, c).attr != want_.at(row, c).attr;
-            if (changed >= erase_at) {
+                kept = kept || shown(row, c).stale;
+            }
+            if (changed >= erase_at && !kept) {
                 move(out, row, col);
                 set_attr(out, tail_attr);
                 out += caps_.el;

@@ -32,6 +32,14 @@ public:
     bool fresh() const { return fresh_; }
     // Forgets where the terminal's cursor is (text went past the cells).
     void forget_cursor();
+    // Something else wrote on the terminal: what it shows stays there until
+    // drawn over, but no cell of it is trusted. A cell drawn after this goes
+    // out whatever the terminal was believed to show, the first move is an
+    // absolute one and the colours, character set and cursor are set anew.
+    void overwritten();
+    // Notes n cells drawn into the grid from (row, col), a run as the
+    // grid's calls have it.
+    void drawn(int row, int col, int n);
 
     void set_cursor(int row, int col);
     void cursor(int& row, int& col) const;
@@ -61,6 +69,7 @@ public:
 private:
     struct Shown {
         int ch = -1, attr = -1; // -1: not known; attr -2: the terminal's own colours
+        bool stale = false;     // believed, but something else may have written over it
     };
     struct Pen {
         int fg = -1, bg = -1;

@@ -805,15 +805,18 @@ void prtPostPrint(const char* path)
         con_puttext(("\r\nQXPOSTPRINT:\r\ncmdline: " + cmdline + "\r\n").c_str());
     long code = 0;
     run_postprint(cmdline.c_str(), &code);
+    con_overwritten();
     if (verbose) {
         char text[48];
         std::snprintf(text, sizeof text, "exitvalue: %ld\r\n", code);
         con_puttext(text);
         con_puttext("Press any key to continue . . . ");
+        // The full repaint comes after the key: the operator reads the
+        // command's lines first.
+        con_setmodes();
+        getkey();
     }
     console_prog();
-    if (verbose)
-        getkey();
     tfunc(K_COFF);
     scrredraw();
     hold.pop();

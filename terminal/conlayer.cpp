@@ -314,6 +314,12 @@ void con_repaint()
         cs.backend->repaint();
 }
 
+void con_overwritten()
+{
+    if (cs.backend)
+        cs.backend->overwritten();
+}
+
 int con_text_width()
 {
     return cs.term && cs.backend == cs.term.get() ? cs.term->terminal_cols() : SCR_COLS;

@@ -32,6 +32,10 @@ void flush_out();
 void con_flush();
 // The next flush sends every cell (the redraw key, after a child program).
 void con_repaint();
+// Something else wrote on the terminal (a child program, text past the
+// screen image) and what it wrote stays: the cells drawn from now on are
+// sent whole, whatever the terminal was believed to show.
+void con_overwritten();
 // The terminal's width for a text about it; 80 when it is not known.
 int con_text_width();
 const char* con_error_text();

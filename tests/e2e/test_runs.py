@@ -6,12 +6,22 @@ import signal
 import unittest
 
 from harness import DalvoTest, wait_ended
+from test_terminal import rows_of
 
 PAUSE = "Press Enter to continue:"
 
 
 def main_menu(tree, items, title="Main Menu"):
     tree.menu("dzrmenu", {"title": title, "tag": "MAIN", "items": items})
+
+
+def seen(pane):
+    """The pane's cells as they look: a blank's colour is its background
+    (its foreground under reverse video); an erased and a written blank
+    differ only in the foreground, which does not show."""
+    rows = rows_of(pane.tmux("capture-pane", "-p", "-e", "-N").stdout)
+    return [[(ch, (attrs[0] if attrs[3] else attrs[1]) if ch == " " else attrs) for ch, attrs in row]
+            for row in rows]
 
 
 class Pauses(DalvoTest):
@@ -67,6 +77,35 @@ class Pauses(DalvoTest):
         p.keys("x")
         self.assertEqual(p.exit_code(), 0)
         self.assertEqual(self.run_count(), 3)
+
+    def test_key_help_at_a_wait_covers_the_runs_output_whole(self):
+        # A program that fills every row, then the wait: the key help drawn
+        # there must look as the same help does after Ctrl-L repaints all.
+        fill = self.tree.write("fill.sh", "".join(
+            "echo FILL%02d-%s\n" % (n, "abcdefghij" * 7) for n in range(30)) + '[ "$1" ] && kill -SEGV $$\n')
+        main_menu(self.tree, [{"key": "P", "text": "Pause", "cmd": "@/bin/sh %s" % fill},
+                              {"key": "R", "text": "Report", "cmd": "/bin/sh %s crash" % fill}])
+        p = self.start(size=(80, 24))
+        p.wait_for("Main Menu")
+        for key, wait in [("p", PAUSE), ("r", "Press Enter:")]:
+            with self.subTest(item=key):
+                p.keys(key)
+                self.assertIn("FILL29", p.wait_for(wait), "the run's output shows during the wait")
+                p.keys("M-F10")
+                p.wait_for("key functions")
+                covered = seen(p)
+                p.keys("C-l")
+                p.wait_gone("ghij")
+                redrawn = seen(p)
+                p.keys("Enter")
+                p.wait_gone("key functions")
+                p.keys("Enter")
+                p.wait_for("Enter Selection")
+                self.assertFalse(any("ghij" in "".join(ch for ch, _ in row) for row in covered),
+                                 "the run's output shows through")
+                self.assertEqual(covered, redrawn, "the key help differs from its repaint")
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)
 
     def test_ctrl_c_ends_the_wait_and_dalvo_goes_on(self):
         for env in [{}, {"From_Menu": "1"}]:
@@ -136,6 +175,31 @@ class Reports(DalvoTest):
         p.keys("t")
         p.wait_for("Enter Selection")
         self.assertTrue(os.path.exists(self.tree.path("after")), "the menu reads keys again")
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)
+
+    def test_a_verbose_post_print_command_shows_until_a_key(self):
+        # The hardcopy of a report goes to a file, and the post-print
+        # command's lines and prompt stay until the operator has read them.
+        main_menu(self.tree, [{"key": "M", "text": "Missing script", "cmd": "/zr/menus/nosuch"}])
+        self.tree.write("zr/lib/default.prt", "#d\n")
+        hardcopy = self.tree.path("hardcopy.txt")
+        p = self.start(env={"QXTEMP": self.tree.path(), "QXPRT": hardcopy,
+                            "QXPOSTPRINT": "@echo POST-PRINT-OUTPUT"})
+        p.wait_for("Main Menu")
+        p.keys("m")
+        p.wait_for("Hardcopy")
+        p.keys("h")
+        s = p.wait_for("Press any key to continue . . .")
+        for shown in ["QXPOSTPRINT:", "cmdline: echo POST-PRINT-OUTPUT '%s'" % hardcopy,
+                      "POST-PRINT-OUTPUT %s" % hardcopy, "exitvalue: 0"]:
+            self.assertIn(shown, s)
+        self.assertIn("Cannot create temp batch file", self.tree.read("hardcopy.txt"))
+        p.keys("z")
+        s = p.wait_gone("Press any key to continue")
+        self.assertIn("Cannot create temp batch file", s, "the report comes back whole")
+        p.keys("Enter")
+        p.wait_for("Enter Selection")
         p.keys("x")
         self.assertEqual(p.exit_code(), 0)
 

@@ -223,6 +223,34 @@ TEST_F(PtyTest, OnlyChangedCellsAreWritten) {
     EXPECT_NE(again.find(std::string(40, '=')), std::string::npos);
 }
 
+// After a child wrote on the terminal, what is drawn again goes out even
+// where it equals the cells last sent, and nothing else.
+TEST_F(PtyTest, OverwrittenSendsTheCellsDrawnAgain) {
+    TermConsole t(config());
+    ASSERT_TRUE(t.open());
+    ASSERT_TRUE(t.program_mode(false));
+    ASSERT_TRUE(t.set_cursor_info(25, false));
+    fill_rows(t, '=', 0x1F, 25);
+    t.wait_input(0);
+    t.bell();
+    read_until("\a");
+    t.start_modes();
+    read_until("\033[?7h");
+    t.overwritten();
+    t.program_mode(false);
+    std::vector<Cell> same(3, Cell{'=', 0x1F});
+    ASSERT_EQ(t.write_cells(3, 10, same.data(), 3), 3);
+    const unsigned char attrs[2] = {0x1F, 0x1F};
+    ASSERT_EQ(t.write_attrs(7, 0, attrs, 2), 2);
+    t.wait_input(0);
+    t.bell();
+    std::string again = read_until("\a");
+    size_t frame = again.find("\033[?2026h");
+    ASSERT_NE(frame, std::string::npos) << again;
+    EXPECT_EQ(again.substr(frame),
+              "\033[?2026h\033[4;11H\033(B\033[0;1;37;44m===\033[8;1H==\033[H\033[?12l\033[?25h\033[?2026l\a");
+}
+
 // Text past the cells goes out as it is; the cursor is then not where the
 // backend last put it, so the next cell is reached by an absolute move.
 TEST_F(PtyTest, TextGoesOutAsItIs) {

@@ -159,6 +159,42 @@ TEST_F(TermScreenTest, InvalidateRepaintsEverything) {
     EXPECT_EQ(printed(out), "Q");
 }
 
+// Once something else wrote on the terminal, each cell drawn goes out even
+// where it equals what the terminal was believed to show; the others are
+// left as they are, the blank tail of a row included.
+TEST_F(TermScreenTest, OverwrittenSendsEveryDrawnCellAndKeepsTheRest) {
+    const std::string text = "abcdef";
+    for (size_t i = 0; i < text.size(); ++i)
+        put(5, static_cast<int>(i), static_cast<unsigned char>(text[i]));
+    put(10, 10, 'Q');
+    render();
+    screen.overwritten();
+    auto draw = [this](int row, int col, unsigned char ch) {
+        put(row, col, ch);
+        screen.drawn(row, col, 1);
+    };
+    draw(10, 10, 'Q');
+    draw(10, 12, ' ');
+    for (int c = 0; c < static_cast<int>(text.size()); ++c)
+        draw(5, c, ' ');
+    // An absolute first move, the colours and the cursor set anew; the
+    // blanks of row 5 are written, not erased to the end of the row.
+    EXPECT_EQ(render(), frame("\033[6;1H\033[0;37;40m      \033[11;11HQ\033[C \033[4 q\033[?25l"));
+    EXPECT_EQ(render(), "") << "drawn once, the cells are known again";
+    put(10, 20, 'Q'); // changed without a note: the belief holds for it
+    EXPECT_EQ(render(), frame("\033[7CQ"));
+}
+
+TEST_F(TermScreenTest, OverwrittenCellsThatAScrollMovesGoOut) {
+    put(4, 5, 'k');
+    put(4, 6, 'k');
+    render();
+    screen.overwritten();
+    ASSERT_TRUE(screen.scroll({4, 5, 4, 9}, 4, 6, Cell{'.', 0x07}));
+    // Every cell the move covers, the blanks it moved too.
+    EXPECT_EQ(printed(render()), ".kk   ");
+}
+
 TEST_F(TermScreenTest, ScrollUpUsesTheTerminal) {
     const std::string text = "moving line";
     for (size_t i = 0; i < text.size(); ++i)
