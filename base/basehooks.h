@@ -12,6 +12,8 @@ struct BaseHooks {
     void (*print_out)(const char* text);  // report text to the current print job
     // The operator's side of an error report (screen, bell, prompt); its answer.
     int (*report)(const char* msg, int allow_cancel);
+    // Something wrote on the terminal behind the screen image's back.
+    void (*overwritten)();
 };
 
 BaseHooks& basehooks();

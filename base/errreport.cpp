@@ -213,6 +213,8 @@ int nested_report(const char* msg)
     errlog(msg ? msg : "");
     std::fprintf(stderr, "\n%s\n", msg ? msg : "");
     std::fflush(stderr);
+    if (basehooks().overwritten)
+        basehooks().overwritten();
     return 0;
 }
 

@@ -282,6 +282,7 @@ void stdout_reopen()
     if (fd < 0) {
         std::fputs("Cannot Open Standard Output", stderr);
         std::fflush(stderr);
+        con_overwritten();
         sleep_ms(5000);
     }
 }

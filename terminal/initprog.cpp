@@ -65,6 +65,7 @@ void install_hooks()
     BaseHooks& h = basehooks();
     h.console_reset = console_reset;
     h.bell = bell;
+    h.overwritten = con_overwritten;
     h.brk_default = default_break;
     if (termhooks().report_install)
         termhooks().report_install();

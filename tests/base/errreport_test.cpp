@@ -224,8 +224,15 @@ TEST_F(Report, ReportInsideAReportKeepsTheOuterState)
             qxerror("inner", 0);
         }
     };
+    static int overwritten;
+    overwritten = 0;
+    basehooks().overwritten = [] { ++overwritten; };
     seterr(22, 0, "/outer");
     qxerror("outer", 0);
+    basehooks().overwritten = nullptr;
+    // The inner report went straight to the terminal: the screen must not
+    // trust what it believes is shown there.
+    EXPECT_EQ(overwritten, 1);
     EXPECT_NE(screen.find("\nOn File: /outer\n"), std::string::npos) << screen;
     EXPECT_NE(screen.find("wrong password"), std::string::npos) << screen;
     EXPECT_NE(read_file(log).find("inner\n"), std::string::npos);
