@@ -1,5 +1,6 @@
-"""scripts/demo run by a real shell: --setup into directories of every kind,
-and the demo itself from a checkout whose path has a blank. The scripts run
+"""scripts/demo and scripts/deps run by a real shell: --setup into
+directories of every kind, the demo itself from a checkout whose path has a
+blank, and what deps does without root. The scripts run
 from a copy of the checkout in a temporary directory, so that nothing they
 write can reach the source tree."""
 import os
@@ -150,6 +151,77 @@ class DemoRun(DalvoTest):
         build = os.path.join(root, "build", "demo")
         self.assertEqual(args.count(build), 2, args)
         self.assertTrue(os.path.isfile(os.path.join(build, "..", "demo-tree", "zr", "menus", "dzrmenu")))
+
+
+def write_program(path, text):
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + text)
+    os.chmod(path, 0o755)
+
+
+class Deps(unittest.TestCase):
+    """scripts/deps as a user without root sees it, on a PATH of its own:
+    perl is missing, apt-get and sudo only write down how they were called,
+    and clang reports the runtime layout of an arm64 machine."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="dalvo-deps-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.bin = os.path.join(self.root, "bin")
+        os.makedirs(self.bin)
+        for name in ("cmake", "g++", "make", "python3", "env", "tmux", "infocmp", "expand", "lp", "lpstat"):
+            real = shutil.which(name)
+            if real:
+                os.symlink(real, os.path.join(self.bin, name))
+        self.log = os.path.join(self.root, "calls")
+        write_program(os.path.join(self.bin, "id"), 'echo 1000\n')
+        write_program(os.path.join(self.bin, "apt-get"), 'echo "apt-get $*" >> "$CALLS"\n')
+        self.runtime = os.path.join(self.root, "clang", "lib", "aarch64-unknown-linux-gnu")
+        os.makedirs(self.runtime)
+        write_program(os.path.join(self.bin, "clang++"),
+                      'case $1 in\n'
+                      '  -print-libgcc-file-name) echo "%s/libclang_rt.builtins.a" ;;\n'
+                      '  -print-file-name=*) echo "${1#*=}" ;;\n'
+                      'esac\n' % self.runtime)
+
+    def install_missing(self, mode=""):
+        return subprocess.run(["/bin/bash", "-c", '. "$0" && dalvo_install_missing $1',
+                               os.path.join(TOP, "scripts", "deps"), mode],
+                              env={"PATH": self.bin, "CALLS": self.log}, capture_output=True, text=True,
+                              timeout=60)
+
+    def calls(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().splitlines()
+
+    def test_without_sudo_it_names_what_to_install_and_fails(self):
+        r = self.install_missing()
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("missing: perl; as root: apt-get install perl", r.stderr)
+        self.assertEqual(self.calls(), [], "no package manager without root")
+
+    def test_with_sudo_it_installs_through_sudo(self):
+        write_program(os.path.join(self.bin, "sudo"), 'echo "sudo $*" >> "$CALLS"\nexec "$@"\n')
+        r = self.install_missing()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.calls(), [
+            "sudo apt-get update -qq", "apt-get update -qq",
+            "sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq perl",
+            "apt-get install -y -qq perl"])
+
+    def test_the_fuzzer_runtime_is_found_where_the_compiler_puts_it(self):
+        for present in (True, False):
+            with self.subTest(present=present):
+                lib = os.path.join(self.runtime, "libclang_rt.fuzzer.a")
+                if present:
+                    open(lib, "w").close()
+                elif os.path.exists(lib):
+                    os.remove(lib)
+                r = self.install_missing("test")
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual("libclang-rt-dev" in r.stderr, not present, r.stderr)
 
 
 if __name__ == "__main__":
