@@ -24,7 +24,7 @@
 #include <cstring>
 #include <unistd.h>
 
-MenuState menus = {{}, 0, "From_Menu", {}, 1, 0, 0, 0};
+MenuState menus = {{}, 0, "From_Menu", {}, 1, 0, 0, 0, 0};
 
 namespace {
 
@@ -51,7 +51,9 @@ void leave_level()
     }
     revoff_flush();
     tfunc(K_CLSC);
-    endprog(0);
+    // A first menu that could not be read, or whose password was refused,
+    // is a failed start: a caller must not take it for a normal end.
+    endprog(menus.shown ? 0 : 1);
 }
 
 // Ends a field of n characters after its last character that is neither a blank nor NUL.
@@ -110,6 +112,7 @@ void run_level()
     for (;;) {
         if (!menuload(menus.menuname, menus.askpw))
             return;
+        menus.shown = 1;
         menus.askpw = 1;
         char* header = menu_row(0);
         cut_text(header + MENU_TEXT, MENU_TEXTLEN);

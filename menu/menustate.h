@@ -14,6 +14,7 @@ struct MenuState {
     int autokey;
     int frommenu;
     int entered; // the cycle entered a menu (push or replace)
+    int shown;   // the first menu was read: leaving the top is no failed start
 };
 
 extern MenuState menus;

@@ -392,6 +392,10 @@ int TermConsole::pump(int timeout_ms) {
         decoder_.timeout(input_gone_ ? now + KeyDecoder::esc_timeout_ms : now);
         for (InputEvent ev; decoder_.next(ev);)
             input_.push_back(ev);
+        // Behind the notice the operator cannot see what a key would do:
+        // the keys typed then are dropped, not kept for later.
+        if (in_program_ && too_small())
+            input_.clear();
         if (!input_.empty())
             return 1;
         if (input_gone_)

@@ -5,7 +5,9 @@
 // TermScreen, so only cells that changed are written. With an output that
 // is not a terminal nothing is ever written to it. The control flag is set
 // from a SIGINT handler, installed while a flag is given; in program mode
-// Ctrl-C is a key instead. A SIGWINCH repaints at the next input wait.
+// Ctrl-C is a key instead. A SIGWINCH repaints at the next input wait;
+// a terminal too small for the grid shows a notice, and the keys typed
+// while it shows are dropped.
 #pragma once
 #include "console.h"
 #include "keydec.h"

@@ -49,7 +49,7 @@ class Tree:
 class Pane:
     """dalvo under a shell in a tmux session of its own server."""
 
-    def __init__(self, tree, args=(), env=None, before="", after="", size=(80, 25), wrap=()):
+    def __init__(self, tree, args=(), env=None, before="", after="", size=(80, 25), wrap=(), program=None):
         self.tree = tree
         self.socket = "dalvo-e2e-%d-%d" % (os.getpid(), next(PANE_NUMBERS))
         environment = {"QXPROG": tree.root, "QXCONFIG": tree.path("zr/lib/config"),
@@ -57,11 +57,12 @@ class Pane:
         environment.update(env or {})
         exports = " ".join("%s=%s" % (k, shquote(v)) for k, v in environment.items())
         argv = " ".join(shquote(a) for a in args)
-        # wrap: a program that starts dalvo in its place (exec), as a parent of its own would.
+        # wrap: a program that starts dalvo in its place (exec), as a parent of its own would;
+        # program: what runs instead of dalvo (a script that starts it).
         launcher = " ".join(shquote(a) for a in wrap)
         # The wrapping shell shares dalvo's process group: it must outlive a Ctrl-C.
         script = ("trap '' INT; %s export %s; %s %s %s; echo EXIT=$?; %s sleep 600"
-                  % (before, exports, launcher, shquote(DALVO), argv, after))
+                  % (before, exports, launcher, shquote(program or DALVO), argv, after))
         self.tmux("new-session", "-d", "-x", str(size[0]), "-y", str(size[1]), "sh", "-c", script)
 
     def tmux(self, *args, check=True):

@@ -293,7 +293,7 @@ class Link(ClientTest):
         self.assertEqual(bell.words, [2, 0, 0, 0, 0, 0])
         c.key_wait()
         c.keys(13)
-        self.assertEnds(c, 0)
+        self.assertEnds(c, 1)  # no first menu: a failed start
 
     def test_shutdown_codes_keep_their_meaning(self):
         main_menu(self.tree, [{"key": "A", "text": "Item", "cmd": "true"}])

@@ -13,6 +13,21 @@ def main_menu(tree, items, title="Main Menu", **extra):
     tree.menu("dzrmenu", desc)
 
 
+def three_wrong_passwords(test, p, interrupted=False):
+    """Three wrong passwords, each after a Ctrl-C when interrupted; error 22 is
+    shown and answered."""
+    for word in ["one", "two", "three"]:
+        p.wait_for("Enter menu password")
+        if interrupted:
+            p.text(word)
+            p.keys("C-c")
+        p.text(word)
+        p.keys("Enter")
+    s = p.wait_for("Cannot execute menu")
+    test.assertIn("Wrong password.", s)
+    p.keys("Enter")
+
+
 class Start(DalvoTest):
     def test_version_prints_and_touches_no_terminal(self):
         r = subprocess.run([DALVO, "-VERSION"], capture_output=True, text=True, timeout=10)
@@ -35,11 +50,26 @@ class Start(DalvoTest):
         self.assertIn("*** A System Error Has Occurred ***", s)
         self.assertIn("nosuch: No such file or directory", s)
         p.keys("Enter")
-        self.assertEqual(p.exit_code(), 0)
+        self.assertEqual(p.exit_code(), 1, "a start without its first menu is a failed start")
         log = self.tree.read("err.log")
         for step in ["==========", "Cannot access menu.", "calling flushin()", "ringbell",
                      "calling showerr", "waiting for input"]:
             self.assertIn(step, log)
+
+    @unittest.skipIf(os.path.exists("/zrpath"), "this machine has a /zrpath")
+    def test_no_product_directory_is_a_failed_start(self):
+        main_menu(self.tree, [{"key": "A", "text": "Anything", "cmd": "true"}])
+        p = self.start(wrap=["env", "-u", "QXPROG"])
+        p.wait_for("Cannot access menu.")
+        p.keys("Enter")
+        self.assertEqual(p.exit_code(), 1)
+
+    def test_a_refused_first_menu_password_is_a_failed_start(self):
+        self.tree.write("zr/lib/errmsg", "##022\nWrong password.\n")
+        main_menu(self.tree, [{"key": "A", "text": "Anything", "cmd": "true"}], password="secret", descs=["a"])
+        p = self.start()
+        three_wrong_passwords(self, p)
+        self.assertEqual(p.exit_code(), 1)
 
     def test_second_argument_chooses_once(self):
         main_menu(self.tree, [{"key": "B", "text": "Touch", "cmd": "touch %s" % self.tree.path("chosen")}])
@@ -184,18 +214,9 @@ class Levels(DalvoTest):
         self.three_wrong(p)
 
     def three_wrong(self, p, interrupted=False):
-        """Three wrong passwords, each after a Ctrl-C when interrupted: error 22 and the parent again."""
+        """Three wrong passwords for the submenu: error 22 and the parent again."""
         p.keys("b")
-        for word in ["one", "two", "three"]:
-            p.wait_for("Enter menu password")
-            if interrupted:
-                p.text(word)
-                p.keys("C-c")
-            p.text(word)
-            p.keys("Enter")
-        s = p.wait_for("Cannot execute menu")
-        self.assertIn("Wrong password.", s)
-        p.keys("Enter")
+        three_wrong_passwords(self, p, interrupted)
         p.wait_for("Main Menu")
 
     def test_ctrl_c_at_the_password_box_leaves_the_tries(self):

@@ -2,6 +2,7 @@
 description and the locale's character set."""
 import os
 import re
+import signal
 import subprocess
 import time
 import unicodedata
@@ -59,6 +60,35 @@ class Repaint(DalvoTest):
         self.assertNotIn("Make it larger", s)
         p.keys("x")
         self.assertEqual(p.exit_code(), 0)
+
+
+    def test_keys_behind_the_notice_run_nothing(self):
+        touched = self.tree.path("touched")
+        self.tree.menu("dzrmenu", {"title": "Terminal Menu", "tag": "MAIN",
+                                   "items": [{"key": "B", "text": "Touch", "cmd": "@touch %s" % touched}]})
+        p = self.start()
+        p.wait_for("Terminal Menu")
+        p.tmux("resize-window", "-x", "79")
+        p.wait_for("The terminal is 79 x 25")
+        p.keys("b", "Enter")
+        p.tmux("resize-window", "-x", "80")
+        s = p.wait_for("Terminal Menu")
+        self.assertIn("Enter Selection", s)
+        self.assertNotIn("Press Enter", s)
+        self.assertFalse(os.path.exists(touched), "a key behind the notice ran the item")
+        # Once the terminal is large enough again keys act as before.
+        p.keys("b")
+        p.wait_for("Press Enter")
+        self.assertTrue(os.path.exists(touched))
+
+    def test_sigterm_behind_the_notice_ends_dalvo(self):
+        main_menu(self.tree)
+        p = self.start()
+        p.wait_for("Terminal Menu")
+        p.tmux("resize-window", "-x", "79")
+        p.wait_for("The terminal is 79 x 25")
+        os.kill(p.dalvo_pid(), signal.SIGTERM)
+        self.assertEqual(p.exit_code(), 143)
 
 
 class Sizes(DalvoTest):

@@ -5,23 +5,10 @@
 
 #include "base/abortpt.h"
 #include "print/prtcodes.h"
-#include "print/prtinstall.h"
 #include "print/prtjob.h"
-#include "print/prtstack.h"
-#include "terminal/keystr.h"
 
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-void answer_boxes()
-{
-    if (keystr_count() < 8)
-        keystr_parse(std::string(KEYSTR_MAX, '\r').c_str(), -1);
-}
-
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,25 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_write("zr/lib/prtdesc", reinterpret_cast<const uint8_t*>(desc), sizeof desc - 1);
     fuzz_write("zr/lib/fuzz.prt", data, size);
     fuzz_write("dl/fuzz.bin", data, size);
-    setenv("QXPRT", (tree + "/out.bin").c_str(), 1);
-    setenv("QXPRTC", "fuzz", 1);
     setenv("QXDLDIR", (tree + "/dl").c_str(), 1);
-    print_install();
     try {
         // Enter for each message box that a malformed code or a missing
         // download file puts up.
-        answer_boxes();
-        prtSetup();
-        if (!prtOpen())
+        if (!fuzz_print_open("fuzz"))
             return 0;
-        answer_boxes();
         for (int code = -1; code < prtCodeCount() + 1 && code < 400; ++code) {
             prtCode(code);
-            answer_boxes();
+            fuzz_answer_boxes();
         }
         for (int c = 0; c < 256; ++c) {
             prtPutc(static_cast<unsigned char>(c));
-            answer_boxes();
+            fuzz_answer_boxes();
         }
         prtDownload("fuzz.bin");
         prtCur->eject = 0;

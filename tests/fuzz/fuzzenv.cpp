@@ -8,9 +8,13 @@
 #include "dialogs/testreset.h"
 #include "menu/testreset.h"
 #include "platform/console_mem.h"
+#include "print/prtinstall.h"
+#include "print/prtjob.h"
+#include "print/prtstack.h"
 #include "print/testreset.h"
 #include "terminal/conlayer.h"
 #include "terminal/keyinput.h"
+#include "terminal/keystr.h"
 #include "terminal/scrimage.h"
 #include "terminal/termhooks.h"
 #include "terminal/termstate.h"
@@ -98,6 +102,25 @@ void fuzz_screen()
     basehooks().report = no_report;
     brk_set(BrkDisp{BrkDisp::Ignore, nullptr});
     set_input_lost_handler(no_more_keys);
+}
+
+void fuzz_answer_boxes()
+{
+    if (keystr_count() < 8)
+        keystr_parse(std::string(KEYSTR_MAX, '\r').c_str(), -1);
+}
+
+bool fuzz_print_open(const char* dict)
+{
+    setenv("QXPRT", (fuzz_tree() + "/out.bin").c_str(), 1);
+    setenv("QXPRTC", dict, 1);
+    print_install();
+    fuzz_answer_boxes();
+    prtSetup();
+    if (!prtOpen())
+        return false;
+    fuzz_answer_boxes();
+    return true;
 }
 
 std::string fuzz_text(const uint8_t* data, size_t size)

@@ -71,6 +71,9 @@ SEEDS = {
                  menu('{"title": "Plain", "items": [{"key": "x", "text": "Leave", "cmd": "#"}]}')],
     "prtcodes": [b"#Test printer\nG:40\nL:066\n1:0:\\1B\"E\"\n2:0:\\1B\"F\"\n9:0:<%\"fuzz.bin\">\n41:1:=\n",
                  b"#Other\n#second comment\nP:1\nW:132\n12:0:\\0C\n40:1:-\n"],
+    "prtdesc": [b"1:Bold on\n2:Bold off\n12:Reset\n40:Line\n",
+                b"3:\r\n9999:Last code\r\n0:none\n10001:too high\nno colon\n 5 : spaced :two\n"
+                + b"7:" + b"N" * 100 + b"\n12"],
     "client": [client(1, [1, 2, 3]), client(7, [2, 65, 66]) + client(9, [0, 1], b"record", 6)],
     "rekton": [b"-F 66\nfirst line\nsecond line\n\fnext form\n", b"-2 20 2\n 1heading\n0double\n-triple\n+over\n",
                b"-8\n206 @10000\nreport line\n"],

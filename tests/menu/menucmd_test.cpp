@@ -5,11 +5,13 @@
 #include "menu/menucmd.h"
 #include "menu/menuloop.h"
 #include "menu/menustate.h"
+#include "platform/process.h"
 #include "support/screen_fixture.h"
 #include "support/testutil.h"
 #include "base/testreset.h"
 #include "menu/testreset.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -119,6 +121,29 @@ TEST_F(Commands, BackslashScriptPathIsRead)
     std::string prepared = menu_prepcmd(cmd);
     EXPECT_EQ(prepared, "'" + tmp.path() + "/$$ZR0000.bat' one");
     EXPECT_EQ(read_file(menu_batname()), "echo hi\n");
+}
+
+// The shell and the process layer's splitter agree on the batch path,
+// whatever the temporary directory's name holds.
+TEST_F(Commands, BatchPathIsOneWordWithBlanksAndQuotes)
+{
+    make_dirs(tmp.file("zr/menus"));
+    write_file(tmp.file("zr/menus/rep.sh"), "echo hi\n");
+    std::string dir = tmp.file("it's my \"temp\"");
+    make_dirs(dir);
+    env.set("QXTEMP", dir);
+    char cmd[] = "/zr/menus/rep.sh one";
+    std::string prepared = menu_prepcmd(cmd);
+    std::string bat = dir + "/$$ZR0000.bat";
+    ASSERT_EQ(std::string(menu_batname()), bat);
+    EXPECT_EQ(proc_words(prepared.c_str()), (std::vector<std::string>{bat, "one"}));
+    FILE* sh = popen(("printf '%s\\n' " + prepared).c_str(), "r");
+    ASSERT_NE(sh, nullptr);
+    std::string out;
+    for (int c; (c = std::fgetc(sh)) != EOF;)
+        out += static_cast<char>(c);
+    EXPECT_EQ(pclose(sh), 0);
+    EXPECT_EQ(out, bat + "\none\n");
 }
 
 TEST_F(Commands, MissingScriptIsReported)

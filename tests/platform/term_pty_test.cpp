@@ -515,12 +515,19 @@ TEST_F(PtyTest, RepaintResizeAndTooSmallNotice) {
     EXPECT_NE(notice.find("The terminal is 60 x 20; dalvo needs at least 80 columns and"),
               std::string::npos) << notice;
     EXPECT_EQ(notice.find("=="), std::string::npos);
+    type("b"); // a key behind the notice is dropped
+    InputEvent ev;
+    EXPECT_EQ(t.wait_input(50), 0);
+    EXPECT_EQ(t.peek_input(ev), 0);
     set_size(80, 24);
     raise(SIGWINCH);
     EXPECT_EQ(t.wait_input(50), 0);
     std::string back = drain();
     EXPECT_NE(back.find("\033[H\033[2J"), std::string::npos);
     EXPECT_EQ(count(back, std::string(80, '=')), 24u); // the 25th row stays in memory
+    type("c");
+    ASSERT_EQ(t.read_input(ev), 1);
+    EXPECT_EQ(ev.key_event.ch, 'c');
 }
 
 TEST(TermNotATerminal, WritesNothing) {
