@@ -39,6 +39,10 @@ const char* con_error_text();
 void con_writechars(const unsigned char* text, int n, int row, int col);
 void con_writeattrs(const unsigned char* attrs, int n, int row, int col);
 void con_writecells(const unsigned char* pairs, int n, int row, int col);
+// Raw text: bit 7 of a byte selects attrinverse, else attrnormal; the
+// mark form then moves the cursor past the text.
+void con_writehi(const unsigned char* text, int n, int row, int col);
+void con_writehi_mark(const unsigned char* text, int n, int row, int col);
 void con_fillchar(int c, int n, int row, int col);
 void con_fillattr(int attr, int n, int row, int col);
 void con_fillcell(int c, int attr, int n, int row, int col);
@@ -46,6 +50,8 @@ void con_pairbuf(unsigned char* dest, const unsigned char* chars, const unsigned
 void con_strip7(const unsigned char* src, unsigned char* dest, int n);
 void con_attrmap(const unsigned char* src, unsigned char* dest, int n, int a, int b);
 void con_scrollup();
+// A NUL-terminated text, untranslated.
+void con_putsat(const char* text, int row, int col);
 // Shape settled on first use; visibility as given.
 void con_cursor(int visible);
 void con_gotoxy(int row, int col);
@@ -57,13 +63,27 @@ int con_kbhit();
 int con_extkey(const con::KeyEvent& ev);
 
 // Lets the backend go, its start modes restored.
-void con_close();
+void con_detach();
 bool con_backend_open();
 void con_bell();
 // Text for the terminal past the screen image, after what standard output holds.
 void con_puttext(const char* text);
 // False once the input is gone (end of input or an error).
 bool con_input_alive();
+
+// The system's text for an error number, in a buffer the next call reuses.
+const char* con_syserrtext(int code);
+// The terminal's output processing on or off; 1 when it was set.
+int con_procoutput(int on);
+// Standard output and error become out and err; the previous ones come
+// back as new descriptors, which con_restorestd puts back and closes.
+// 0, or -1 with errno and nothing changed.
+int con_swapstd(int out, int err, int* oldout, int* olderr);
+int con_restorestd(int out, int err);
+// The null device, open for reading and writing; -1 on failure.
+int con_opennul();
+// 0, or -1 when the descriptor could not be closed.
+int con_close(int handle);
 // The console title cut to size bytes; its length, 0 when there is none.
 int con_gettitle(char* buf, int size);
 void con_settitle(const char* text);

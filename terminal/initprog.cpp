@@ -129,7 +129,7 @@ int start(int mode)
     }
     qxerror("Cannot initialize program: ", 0);
     console_reset();
-    con_close();
+    con_detach();
     std::exit(1);
 }
 
@@ -200,7 +200,7 @@ void endprog(int code)
     if (termhooks().client_shutdown)
         termhooks().client_shutdown(code);
     console_reset();
-    con_close();
+    con_detach();
     std::exit(code);
 }
 

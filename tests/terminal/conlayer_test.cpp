@@ -1,4 +1,6 @@
 #include "support/screen_fixture.h"
+#include "support/screen_recorders.h"
+#include "support/testutil.h"
 
 #include "terminal/conlayer.h"
 #include "terminal/testreset.h"
@@ -8,9 +10,12 @@
 
 #include "platform/term.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <term.h>
 #include <unistd.h>
 #undef tab
@@ -282,13 +287,141 @@ TEST(TerminalCursor, SizeOutsideTheRangeLeavesTheShapeAlone)
                 got.append(buf, static_cast<size_t>(n));
             }
             EXPECT_EQ(got.find(" q") != std::string::npos, c.shape_sent) << c.qxcursor << " " << testing::PrintToString(got);
-            con_close();
+            con_detach();
             ScreenTest::reset_all();
         }
         unsetenv("QXCURSOR");
         ::close(slave);
         ::close(master);
     }
+}
+
+// The writers that bypass the image: on the console at once only while the
+// screen is live and output is not held; otherwise, and always with a
+// client attached, their cells join the dirty range.
+TEST_F(Console, RawWritersReachTheConsoleOnlyWhenLiveAndNotHeld)
+{
+    struct Case {
+        int live, hold;
+        bool client, written, dirty;
+    } cases[] = {
+        {1, 0, false, true, false}, {1, -1, false, true, false}, {1, 1, false, false, true},
+        {0, 0, false, false, true}, {1, 0, true, true, true},    {0, 1, true, false, true},
+    };
+    const unsigned char hi[] = {'A', 'b' | 0x80, 0, 'c' | 0x80};
+    for (const Case& c : cases) {
+        std::string what = testing::PrintToString(std::vector<int>{c.live, c.hold, c.client});
+        for (int writer = 0; writer < 3; ++writer) {
+            reset_all();
+            con::MemConsole mem;
+            con_set_backend(&mem);
+            ASSERT_EQ(con_open(), 1);
+            ASSERT_EQ(scr_alloc(CON_CELLS), 0);
+            RecordingClient client;
+            if (c.client)
+                termclient_install(&client);
+            scrimage.scrlive = c.live;
+            scrimage.holdlevel = c.hold;
+            if (writer == 0)
+                con_writehi(hi, 4, 2, 78);
+            else if (writer == 1)
+                con_writehi_mark(hi, 4, 2, 78);
+            else
+                con_putsat("\x01xy\xb3", 2, 78);
+            bool shown = mem.cell(2, 78).ch != ' ' && mem.cell(3, 1).ch != ' ';
+            EXPECT_EQ(shown, c.written) << what << " writer " << writer;
+            bool dirty = scrimage.dirtyfirst == 2 * 80 + 78 && scrimage.dirtylast == 2 * 80 + 82;
+            EXPECT_EQ(dirty, c.dirty) << what << " writer " << writer;
+            if (writer == 1) {
+                EXPECT_EQ(currow * 100 + curcol, 302) << "the mark form moves past the text, also when held";
+            }
+            reset_all();
+        }
+    }
+}
+
+TEST_F(Console, RawWritersTranslateAsThePartsSay)
+{
+    const unsigned char hi[] = {'A', 'b' | 0x80, 0 | 0x80, 7, 255};
+    con_writehi(hi, 5, 3, 0);
+    EXPECT_EQ(console_row(3).substr(0, 11), "Ab\u2500\u250c\u2302") << "the low seven bits, codes below 32 as lines";
+    const int want_attrs[] = {attrnormal, attrinverse, attrinverse, attrnormal, attrinverse};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(console.cell(3, i).attr, want_attrs[i]) << i;
+    con_putsat("\x07" "ab", 4, 79);
+    EXPECT_EQ(console.cell(4, 79).ch, 7) << "untranslated";
+    EXPECT_EQ(console.cell(5, 0).ch, 'a') << "column 80 goes on in the next row";
+    EXPECT_EQ(console.cell(5, 1).ch, 'b');
+    EXPECT_EQ(plane_row(4), std::string(80, ' ')) << "the image is not written";
+}
+
+TEST_F(Console, SystemErrorTextsShareOneBuffer)
+{
+    const char* a = con_syserrtext(ENOENT);
+    EXPECT_STREQ(a, "No such file or directory");
+    const char* b = con_syserrtext(EACCES);
+    EXPECT_EQ(a, b) << "the next call replaces the text";
+    EXPECT_STREQ(a, "Permission denied");
+    EXPECT_STREQ(con_syserrtext(99999), "Unknown error 99999");
+}
+
+TEST_F(Console, ProcessedOutputSwitch)
+{
+    EXPECT_EQ(con_procoutput(0), 1);
+    EXPECT_FALSE(console.processed());
+    EXPECT_EQ(con_procoutput(1), 1);
+    EXPECT_TRUE(console.processed());
+    console.fail(con::MemCall::processed_output);
+    EXPECT_EQ(con_procoutput(0), 0);
+    EXPECT_TRUE(console.processed());
+}
+
+ino_t inode_of(int fd)
+{
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(Console, StandardHandlesSwappedAndPutBack)
+{
+    TempDir dir;
+    int file = ::open(dir.file("out").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ino_t out_before = inode_of(STDOUT_FILENO), err_before = inode_of(STDERR_FILENO);
+    int oldout = -1, olderr = -1;
+    ASSERT_EQ(con_swapstd(file, file, &oldout, &olderr), 0);
+    EXPECT_EQ(inode_of(STDOUT_FILENO), inode_of(file));
+    EXPECT_EQ(inode_of(STDERR_FILENO), inode_of(file));
+    EXPECT_EQ(inode_of(oldout), out_before);
+    EXPECT_EQ(inode_of(olderr), err_before);
+    std::printf("to out ");
+    std::fprintf(stderr, "to err");
+    ASSERT_EQ(con_restorestd(oldout, olderr), 0);
+    EXPECT_EQ(inode_of(STDOUT_FILENO), out_before);
+    EXPECT_EQ(inode_of(STDERR_FILENO), err_before);
+    EXPECT_EQ(fcntl(oldout, F_GETFD), -1) << "the saved copies are closed";
+    EXPECT_EQ(dir.read("out"), "to errto out ") << "what standard output held went out before the handles came back";
+    EXPECT_EQ(con_swapstd(-1, file, &oldout, &olderr), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(inode_of(STDOUT_FILENO), out_before) << "a failed swap changes nothing";
+    EXPECT_EQ(inode_of(STDERR_FILENO), err_before);
+    ::close(file);
+}
+
+TEST_F(Console, NullDeviceOpenedAndClosed)
+{
+    int fd = con_opennul();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "abc", 3), 3);
+    char c;
+    EXPECT_EQ(::read(fd, &c, 1), 0);
+    struct stat st {}, nul {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    ASSERT_EQ(stat("/dev/null", &nul), 0);
+    EXPECT_EQ(st.st_rdev, nul.st_rdev);
+    EXPECT_EQ(con_close(fd), 0);
+    EXPECT_EQ(con_close(fd), -1);
+    EXPECT_EQ(con_close(-1), -1);
 }
 
 TEST_F(Console, ModesAroundAChild)
