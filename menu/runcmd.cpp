@@ -30,20 +30,19 @@ struct Outcome {
 };
 
 // Puts the console title back however the run is left, a break in the
-// pause included.
+// pause included; an end at a signal leaves it to console_reset.
 class TitleKeeper {
 public:
-    TitleKeeper() { saved_ = con_gettitle(title_, sizeof title_) > 0; }
+    TitleKeeper() : saved_(con_savetitle() != 0) {}
     ~TitleKeeper()
     {
         if (saved_)
-            con_settitle(title_);
+            con_restoretitle();
     }
     TitleKeeper(const TitleKeeper&) = delete;
     TitleKeeper& operator=(const TitleKeeper&) = delete;
 
 private:
-    char title_[256];
     bool saved_;
 };
 

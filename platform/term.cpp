@@ -1,5 +1,4 @@
 #include "term.h"
-#include "cp437.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -454,25 +453,16 @@ void TermConsole::set_ctrl_flag(volatile std::sig_atomic_t* flag) {
         remove_interrupt();
 }
 
-int TermConsole::title(char* buf, int size) {
-    if (size < 1)
-        return 0;
-    std::snprintf(buf, static_cast<size_t>(size), "%s", title_.c_str());
-    return static_cast<int>(std::strlen(buf));
+bool TermConsole::push_title() {
+    if (!opened_ || !out_tty_)
+        return false;
+    send("\033[22;0t");
+    return true;
 }
 
-bool TermConsole::set_title(const char* text) {
-    if (!opened_)
-        return false;
-    title_ = text;
-    std::string seq = "\033]2;";
-    for (const char* p = text; *p; ++p) {
-        char utf8[4];
-        seq.append(utf8, static_cast<size_t>(cp437_to_utf8(static_cast<unsigned char>(*p), utf8)));
-    }
-    seq += '\a';
-    send(seq);
-    return true;
+void TermConsole::pop_title() {
+    if (opened_)
+        send("\033[23;0t");
 }
 
 void TermConsole::bell() {

@@ -69,8 +69,9 @@ public:
     int peek_input(InputEvent& ev) override;
     int read_input(InputEvent& ev) override;
     void set_ctrl_flag(volatile std::sig_atomic_t* flag) override;
-    int title(char* buf, int size) override;
-    bool set_title(const char* text) override;
+    // The title stack of xterm-compatible terminals; others ignore both.
+    bool push_title() override;
+    void pop_title() override;
     void bell() override;
     void write_text(const char* text, int n) override;
     // Forgets what the terminal shows and takes its size again; the next
@@ -106,7 +107,7 @@ private:
     TermScreen screen_{grid_cols, grid_rows};
     KeyDecoder decoder_;
     std::deque<InputEvent> input_;
-    std::string title_, error_;
+    std::string error_;
 };
 
 } // namespace con

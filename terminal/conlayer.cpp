@@ -51,6 +51,7 @@ struct ConState {
     std::vector<unsigned char> glyphs;
     bool lost = false;
     char syserrtext[256];
+    int titles = 0; // titles kept aside and not yet put back
 };
 
 ConState cs;
@@ -335,9 +336,13 @@ int con_text_width()
     return cs.term && cs.backend == cs.term.get() ? cs.term->terminal_cols() : SCR_COLS;
 }
 
+// A title kept aside for a child that dalvo's end interrupted comes back
+// before the terminal is the shell's again.
 void console_reset()
 {
     tfunc(K_CRON);
+    while (cs.titles > 0)
+        con_restoretitle();
     con_restoremodes();
 }
 
@@ -625,15 +630,20 @@ void con_puttext(const char* text)
         cs.backend->write_text(text, static_cast<int>(std::strlen(text)));
 }
 
-int con_gettitle(char* buf, int size)
+int con_savetitle()
 {
-    return cs.backend && size > 0 ? cs.backend->title(buf, size) : 0;
+    if (!cs.backend || !cs.backend->push_title())
+        return 0;
+    ++cs.titles;
+    return 1;
 }
 
-void con_settitle(const char* text)
+void con_restoretitle()
 {
-    if (cs.backend)
-        cs.backend->set_title(text);
+    if (cs.titles <= 0)
+        return;
+    --cs.titles;
+    cs.backend->pop_title();
 }
 
 void conlayer_reset_for_test()

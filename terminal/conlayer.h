@@ -84,6 +84,7 @@ int con_restorestd(int out, int err);
 int con_opennul();
 // 0, or -1 when the descriptor could not be closed.
 int con_close(int handle);
-// The console title cut to size bytes; its length, 0 when there is none.
-int con_gettitle(char* buf, int size);
-void con_settitle(const char* text);
+// The console title kept aside around a child program and put back after
+// it; 0 when it could not be kept (nothing to put back then).
+int con_savetitle();
+void con_restoretitle();

@@ -1,8 +1,10 @@
 """dalvo end to end: its own waits around an item run, the reports raised
-while an item is prepared, breaks in the item dialogs, and the command forms
-that name their program with backslashes or begin with '+'."""
+while an item is prepared, breaks in the item dialogs, the command forms
+that name their program with backslashes or begin with '+', the console
+title around a child and a break typed while a child runs."""
 import os
 import signal
+import time
 import unittest
 
 from harness import DalvoTest, wait_ended
@@ -221,3 +223,36 @@ class Commands(DalvoTest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Titles(DalvoTest):
+    """A child that sets its own console title leaves the title dalvo found
+    once it ends, also when dalvo ends at a signal while the child runs; tmux
+    shows the title as the pane's title."""
+
+    def title(self, p):
+        return p.tmux("display", "-p", "#{pane_title}").stdout.strip()
+
+    def wait_title(self, p, want):
+        for _ in range(100):
+            if self.title(p) == want:
+                return
+            time.sleep(0.1)
+        self.assertEqual(self.title(p), want)
+
+    def test_child_title_is_put_back(self):
+        set_title = "printf '\\033]2;CHILD-TITLE\\007'"
+        main_menu(self.tree, [{"key": "T", "text": "Titled", "cmd": "%s; sleep 1" % set_title},
+                              {"key": "W", "text": "Waits", "cmd": "%s; sleep 60" % set_title}])
+        p = self.start(before="printf '\\033]2;PARENT-TITLE\\007';")
+        p.wait_for("Main Menu")
+        self.wait_title(p, "PARENT-TITLE")
+        p.keys("t")
+        self.wait_title(p, "CHILD-TITLE")
+        p.wait_for("Enter Selection")
+        self.wait_title(p, "PARENT-TITLE")
+        p.keys("w")
+        self.wait_title(p, "CHILD-TITLE")
+        os.kill(p.dalvo_pid(), signal.SIGTERM)
+        self.assertEqual(p.exit_code(), 128 + signal.SIGTERM)
+        self.wait_title(p, "PARENT-TITLE")

@@ -84,12 +84,12 @@ protected:
     std::string title_after_renaming_child()
     {
         // The debug key stands in for a child that changes the title.
-        set_debug_hook([] { con_settitle("changed by the child"); });
+        static con::MemConsole* renamed;
+        renamed = &console;
+        set_debug_hook([] { renamed->set_title("changed by the child"); });
         push({SHIFT_F10, ENTER});
         EXPECT_EQ(runcmd("exit 0", "Press Enter to continue: "), 0);
-        char title[64] = {};
-        EXPECT_GT(con_gettitle(title, sizeof title), 0);
-        return title;
+        return console.title();
     }
     static std::string failure(const std::string& first, const std::string& comspec, const std::string& command)
     {
@@ -330,9 +330,34 @@ TEST_F(Runcmd, TitleIsPutBack)
     EXPECT_EQ(title_after_renaming_child(), "dalvo menu");
 }
 
-TEST_F(Runcmd, NoTitleNoRestore)
+TEST_F(Runcmd, TitleThatCannotBeKeptIsNotPutBack)
 {
+    console.set_title("dalvo menu");
+    console.fail(con::MemCall::push_title);
     EXPECT_EQ(title_after_renaming_child(), "changed by the child");
+}
+
+TEST_F(Runcmd, TitleKeptAlsoWhenTheChildCannotStart)
+{
+    push({ENTER});
+    EXPECT_EQ(runcmd("/nonexistent/prog", nullptr), -1);
+    EXPECT_EQ(console.title_pushes(), 1);
+    EXPECT_EQ(console.titles_kept(), 0u) << "kept and put back";
+    EXPECT_EQ(console.queued(), 0u) << "the report took its key";
+}
+
+// An end at a signal while the child runs skips the keeper: the console's
+// reset puts the title back before the start modes.
+TEST_F(Runcmd, TitleLeftKeptComesBackAtTheConsoleReset)
+{
+    console.set_title("dalvo menu");
+    ASSERT_EQ(con_savetitle(), 1);
+    console.set_title("changed by the child");
+    console_reset();
+    EXPECT_EQ(console.title(), "dalvo menu");
+    EXPECT_EQ(console.titles_kept(), 0u);
+    console_reset();
+    EXPECT_EQ(console.title(), "dalvo menu") << "nothing more to put back";
 }
 
 TEST_F(Runcmd, GoneTerminalEndsTheWaits)

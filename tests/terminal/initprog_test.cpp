@@ -46,7 +46,7 @@ void report_console()
         _exit(99);
 }
 
-template <typename F> ChildResult in_child(F f, con::MemCall fail = con::MemCall::title)
+template <typename F> ChildResult in_child(F f, con::MemCall fail = con::MemCall::push_title)
 {
     TempDir tmp;
     std::string errpath = tmp.file("stderr");
@@ -61,7 +61,7 @@ template <typename F> ChildResult in_child(F f, con::MemCall fail = con::MemCall
         ScreenTest::reset_all();
         base_reset_for_test();
         child_console = new con::MemConsole;
-        if (fail != con::MemCall::title)
+        if (fail != con::MemCall::push_title)
             child_console->fail(fail, -1);
         con_set_backend(child_console);
         dialogs_install(); // the error report's screens, as the program has them
