@@ -23,6 +23,29 @@ extern char** environ;
 
 namespace {
 
+// A Ctrl-C typed while the child ran stays pending for the key wait after
+// the run; the pause and the report of the run itself do not take it, so
+// the report of a child that the break ended still waits for its key.
+class BreakHeld {
+public:
+    BreakHeld() = default;
+    ~BreakHeld()
+    {
+        if (held_)
+            brkpending = 1;
+    }
+    BreakHeld(const BreakHeld&) = delete;
+    BreakHeld& operator=(const BreakHeld&) = delete;
+    void take()
+    {
+        held_ = held_ || brkpending;
+        brkpending = 0;
+    }
+
+private:
+    bool held_ = false;
+};
+
 struct Outcome {
     long result = 0;
     const char* operation = nullptr; // why the run failed; none for a child's exception
@@ -59,8 +82,6 @@ Outcome run_child(const ProcPlan& plan)
     }
     long code = 0;
     bool waited = proc_wait(pid, &code);
-    // A Ctrl-C typed while the child ran was the child's: dalvo does not act on it.
-    brkpending = 0;
     if (!waited) {
         out.operation = "GetExitCodeProcess()";
         out.syserr = errno;
@@ -134,10 +155,12 @@ long runcmd(const char* command, const char* pause)
     proc_first_word_slashes(line.data());
     ProcPlan plan = proc_plan(line.c_str());
     Outcome out;
+    BreakHeld brk;
     {
         TitleKeeper title;
         int depth = client_before();
         out = run_child(plan);
+        brk.take();
         if (client_active())
             client_after(pause, depth);
         else if (pause)

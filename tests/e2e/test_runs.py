@@ -256,3 +256,60 @@ class Titles(DalvoTest):
         os.kill(p.dalvo_pid(), signal.SIGTERM)
         self.assertEqual(p.exit_code(), 128 + signal.SIGTERM)
         self.wait_title(p, "PARENT-TITLE")
+
+
+class Breaks(DalvoTest):
+    """A Ctrl-C typed while an item's program runs reaches the program and
+    stays pending for dalvo: at the next key wait a submenu is left, the top
+    menu stays, and dalvo goes on."""
+
+    def setUp(self):
+        super().setUp()
+        items = [{"key": "I", "text": "Ignores", "cmd": "trap '' INT; echo CHILD-RUNS; sleep 2"},
+                 {"key": "H", "text": "Handles", "cmd": "trap 'exit 0' INT; echo CHILD-RUNS; while :; do sleep 0.1; done"},
+                 {"key": "D", "text": "Dies", "cmd": "echo CHILD-RUNS; sleep 30"}]
+        self.tree.menu("sub", {"title": "Sub Menu", "tag": "SUB", "items": items})
+        main_menu(self.tree, [{"key": "B", "text": "Go down", "cmd": "!sub"}] + items)
+
+    def interrupt(self, p, key):
+        p.keys(key)
+        p.wait_for("CHILD-RUNS")
+        p.keys("C-c")
+        if key == "d":
+            s = p.wait_for("Press Enter:")
+            self.assertIn("Exception error -2 in process", s)
+            # The report waits for its key: the break does not take it.
+            time.sleep(0.5)
+            self.assertIn("Press Enter:", p.screen())
+            p.keys("Enter")
+
+    def test_break_during_a_child_leaves_the_submenu(self):
+        p = self.start()
+        p.wait_for("Main Menu")
+        for key in "ihd":
+            with self.subTest(item=key):
+                p.keys("b")
+                p.wait_for("Sub Menu")
+                self.interrupt(p, key)
+                s = p.wait_for("Main Menu")
+                self.assertNotIn("Sub Menu", s)
+                self.assertNotIn("EXIT=", s)
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)
+
+    def test_break_during_a_child_at_the_top_menu_ends_nothing(self):
+        p = self.start()
+        p.wait_for("Main Menu")
+        for key in "ihd":
+            with self.subTest(item=key):
+                self.interrupt(p, key)
+                s = p.wait_for("Enter Selection")
+                self.assertIn("Main Menu", s)
+                self.assertNotIn("EXIT=", s)
+        # The menu reads keys as before.
+        p.keys("b")
+        p.wait_for("Sub Menu")
+        p.keys("x")
+        p.wait_for("Main Menu")
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)

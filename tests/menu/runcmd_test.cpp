@@ -8,6 +8,7 @@
 #include "support/testutil.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,6 +217,39 @@ TEST_F(Runcmd, CtrlCEndsTheWaitAndGoesNoFurther)
         while (console.queued())
             getkey();
     }
+}
+
+// A Ctrl-C typed while the child runs reaches dalvo as SIGINT too; here the
+// child sends it. The run's own pause and report still take their keys,
+// and the break waits for the key wait after the run.
+TEST_F(Runcmd, BreakDuringTheChildWaitsForTheNextKeyWait)
+{
+    struct sigaction flag {}, before {};
+    flag.sa_handler = [](int) { brkpending = 1; };
+    ASSERT_EQ(sigaction(SIGINT, &flag, &before), 0);
+    const BrkDisp level{BrkDisp::Handler, level_handler};
+    const Wait waits[] = {{"kill -INT $PPID; exit 0", "Press Enter to continue: "},
+                          {"kill -INT $PPID; kill -INT $$", nullptr}};
+    for (const Wait& w : waits) {
+        level_breaks = 0;
+        reported.clear();
+        brk_set(level);
+        push({ENTER, SENTINEL});
+        long result = runcmd(w.command, w.pause);
+        EXPECT_EQ(console.queued(), 1u) << w.command << ": Enter ended the wait, not the break";
+        EXPECT_EQ(brkpending, 1) << w.command;
+        EXPECT_EQ(level_breaks, 0) << w.command << ": nothing delivered during the run";
+        EXPECT_EQ(getkey(), 3) << w.command << ": the next key wait delivers it";
+        EXPECT_EQ(level_breaks, 1) << w.command;
+        EXPECT_EQ(brkpending, 0);
+        if (!w.pause) {
+            EXPECT_EQ(result, -2);
+            EXPECT_NE(reported.find("Exception error -2 in process"), std::string::npos) << reported;
+        }
+        while (console.queued())
+            getkey();
+    }
+    sigaction(SIGINT, &before, nullptr);
 }
 
 TEST_F(Runcmd, FirstWordBackslashesRunAsSlashes)
