@@ -125,6 +125,25 @@ LINES = {frozenset("ud"): "\u2502", frozenset("lr"): "\u2500", frozenset("dr"): 
          frozenset("ulr"): "\u2534", frozenset("udlr"): "\u253c"}
 
 
+# The key strings an entry may list and the classic reader's codes for them.
+LISTED = dict([("kent", [13]), ("kcuu1", [0, 0x48]), ("kcud1", [0, 0x50]), ("kcuf1", [0, 0x4D]),
+               ("kcub1", [0, 0x4B]), ("khome", [0, 0x47]), ("kend", [0, 0x4F]), ("kich1", [0, 0x52]),
+               ("kdch1", [0, 0x53]), ("kpp", [0, 0x49]), ("knp", [0, 0x51]), ("kcbt", [0, 15]),
+               ("kLFT", [0, 0x4B]), ("kRIT", [0, 0x4D]), ("kf0", [0, 0x44]),
+               ("kf11", [0, 0x85]), ("kf12", [0, 0x86])]
+              + [("kf%d" % n, [0, 0x3A + n]) for n in range(1, 11)])
+
+
+def listed_keys(term):
+    """{bytes: codes} for the key strings that term's entry lists, as tput reads them."""
+    keys = {}
+    for name, codes in LISTED.items():
+        r = subprocess.run(["tput", "-T", term, name], capture_output=True)
+        if r.returncode == 0 and r.stdout:
+            keys[r.stdout] = codes
+    return keys
+
+
 def glyph(code):
     if code < 32:
         return LOW[code]
@@ -309,12 +328,17 @@ class Entries(DalvoTest):
     def test_keys(self):
         pad = ["KP%d" % d for d in range(10)] + ["KP*", "KP+", "KP-", "KP.", "KP/", "KPEnter"]
         pad_codes = [[ord(str(d))] for d in range(10)] + [[ord(c)] for c in "*+-./"]
+        # What the keypad sends in application mode.
+        pad_forms = [b"\x1bO" + bytes([c]) for c in b"pqrstuvwxyjkmno"]
         block = ["Up", "Down", "Left", "Right", "Home", "End", "IC", "DC", "PPage", "NPage"]
         block_codes = [[0, c] for c in (0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x52, 0x53, 0x49, 0x51)]
-        # Keypad Enter: ESC O M in application mode; in numeric mode tmux
-        # sends a line feed, which is Ctrl-J to any reader.
-        codes = {"a": pad_codes + [[13]] + block_codes, "n": pad_codes + [[10]] + block_codes}
         for term in ENTRIES:
+            # A keypad form that the entry lists as a key of its own is that key.
+            named = listed_keys(term)
+            app_pad = [named.get(f, c) for f, c in zip(pad_forms, pad_codes)]
+            # Keypad Enter: ESC O M in application mode; in numeric mode tmux
+            # sends a line feed, which is Ctrl-J to any reader.
+            codes = {"a": app_pad + [[13]] + block_codes, "n": pad_codes + [[10]] + block_codes}
             with self.subTest(term=term):
                 p, screen, keys, raw = self.probe(term, "C.UTF-8", (80, 24))
                 # As the entry's program mode leaves the keypad, then in each mode.
@@ -330,6 +354,27 @@ class Entries(DalvoTest):
                 self.assertEqual(got, want, term)
                 with open(raw, "rb") as f:
                     self.assertNotIn(b"$<", f.read(), term)
+            self.close_panes()
+
+    def test_listed_keys(self):
+        """Each key string the entry lists, sent as its bytes, is the key the
+        entry names it; vt100 has F5 to F10 only on its keypad."""
+        vt100 = listed_keys("vt100")
+        self.assertEqual(vt100[b"\x1bOt"], [0, 0x3F])
+        self.assertEqual(vt100[b"\x1bOx"], [0, 0x44])
+        for term in ENTRIES:
+            with self.subTest(term=term):
+                named = listed_keys(term)
+                p, screen, keys, raw = self.probe(term, "C.UTF-8", (80, 24))
+                for seq in named:
+                    p.tmux("send-keys", "-H", *["%02x" % b for b in seq])
+                    # A pause keeps one string from running into the next.
+                    time.sleep(0.15)
+                p.tmux("send-keys", "q")
+                self.assertEqual(self.exit_code(), 0)
+                with open(keys) as f:
+                    got = f.read().split()
+                self.assertEqual(got, [str(c) for codes in named.values() for c in codes], term)
             self.close_panes()
 
 

@@ -10,6 +10,7 @@
 
 #include "platform/term.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -69,9 +70,10 @@ TEST_F(Getch, NumLockKeypadTypesItsCharacters)
 }
 
 // Every key of the keypad and the cursor block, in the forms a terminal
-// sends with the keypad in application mode and in numeric mode, and as
-// each entry's own description lists them, gives the classic reader's code
-// on every terminal type people have.
+// sends with the keypad in application mode and in numeric mode, and every
+// key string that each entry's own description lists, gives the classic
+// reader's code on every terminal type people have. What the entry names
+// comes first: vt100 lists keypad forms as its F5 to F10 and F0.
 TEST_F(Getch, KeypadAndCursorBlockOnEveryTerminalType)
 {
     struct Form {
@@ -99,24 +101,32 @@ TEST_F(Getch, KeypadAndCursorBlockOnEveryTerminalType)
     for (const char* op : {"*", "+", ",", "-", ".", "/"})
         forms.push_back({op, op, {*op}});
     // What the entry itself says the keys send.
-    const std::pair<const char*, std::vector<int>> listed[] = {
+    std::vector<std::pair<std::string, std::vector<int>>> listed = {
         {"kent", {13}}, {"kcuu1", {0, 0x48}}, {"kcud1", {0, 0x50}}, {"kcuf1", {0, 0x4D}},
         {"kcub1", {0, 0x4B}}, {"khome", {0, 0x47}}, {"kend", {0, 0x4F}}, {"kich1", {0, 0x52}},
-        {"kdch1", {0, 0x53}}, {"kpp", {0, 0x49}}, {"knp", {0, 0x51}},
+        {"kdch1", {0, 0x53}}, {"kpp", {0, 0x49}}, {"knp", {0, 0x51}}, {"kcbt", {0, 15}},
+        {"kLFT", {0, 0x4B}}, {"kRIT", {0, 0x4D}}, {"kf0", {0, 0x44}},
+        {"kf11", {0, 0x85}}, {"kf12", {0, 0x86}},
     };
+    for (int n = 1; n <= 10; ++n)
+        listed.push_back({"kf" + std::to_string(n), {0, 0x3A + n}});
     for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "vt100", "vt220", "linux"}) {
         con::TermCaps caps;
         std::string error;
         ASSERT_TRUE(con::load_terminfo(term, -1, caps, error)) << error;
-        std::vector<Form> all = forms;
+        std::vector<Form> named;
         int err = 0;
         ASSERT_EQ(setupterm(const_cast<char*>(term), -1, &err), 0);
         for (const auto& [name, codes] : listed) {
-            char* seq = tigetstr(name);
+            char* seq = tigetstr(const_cast<char*>(name.c_str()));
             if (seq && seq != reinterpret_cast<char*>(-1) && *seq)
-                all.push_back({name, seq, codes});
+                named.push_back({name.c_str(), seq, codes});
         }
         del_curterm(cur_term);
+        std::vector<Form> all = named;
+        for (const Form& f : forms)
+            if (std::none_of(named.begin(), named.end(), [&](const Form& n) { return n.bytes == f.bytes; }))
+                all.push_back(f);
         for (const Form& f : all) {
             con::KeyDecoder dec;
             dec.set_keys(caps.keys);
