@@ -136,6 +136,7 @@ bool TermConsole::open() {
     if (opened_)
         return true;
     error_.clear();
+    failure_ = OpenFailure::none;
     if (config_.in_fd >= 0 || config_.out_fd >= 0) {
         in_ = config_.in_fd >= 0 ? config_.in_fd : config_.out_fd;
         out_ = config_.out_fd >= 0 ? config_.out_fd : config_.in_fd;
@@ -145,7 +146,10 @@ bool TermConsole::open() {
     } else {
         int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
-            error_ = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
+            int err = errno;
+            error_ = std::string("cannot open the terminal /dev/tty: ") + std::strerror(err);
+            failure_ = OpenFailure::device;
+            errno = err;
             return false;
         }
         in_ = out_ = fd;
@@ -156,6 +160,7 @@ bool TermConsole::open() {
     if (out_tty_ && !read_size(cols, rows))
         cols = rows = 0;
     if (out_tty_ && (cols < min_cols || rows < min_rows || !load_description())) {
+        failure_ = error_.empty() ? OpenFailure::size : OpenFailure::type;
         if (error_.empty())
             error_ = size_text(cols, rows);
         term_cols_ = cols;

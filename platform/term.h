@@ -39,6 +39,9 @@ public:
     // memory only.
     static constexpr int min_cols = grid_cols, min_rows = grid_rows - 1;
 
+    // Why the last open failed.
+    enum class OpenFailure { none, device, type, size };
+
     explicit TermConsole(const TermConfig& config = {});
     ~TermConsole() override;
     TermConsole(const TermConsole&) = delete;
@@ -80,6 +83,7 @@ public:
 
     // The terminal's width as last seen, for texts about it.
     int terminal_cols() const { return term_cols_; }
+    OpenFailure open_failure() const { return failure_; }
 
 private:
     bool read_size(int& cols, int& rows) const;
@@ -108,6 +112,7 @@ private:
     KeyDecoder decoder_;
     std::deque<InputEvent> input_;
     std::string error_;
+    OpenFailure failure_ = OpenFailure::none;
 };
 
 } // namespace con

@@ -52,6 +52,7 @@ struct ConState {
     bool lost = false;
     char syserrtext[256];
     int titles = 0; // titles kept aside and not yet put back
+    bool stdhandles = false; // the terminal backend took the standard handles
 };
 
 ConState cs;
@@ -278,6 +279,7 @@ int con_open()
     if (!cs.backend) {
         con::TermConfig cfg;
         cfg.std_handles = termclient() != nullptr || !getyesno("QXNEWNTCONSOLE", 1);
+        cs.stdhandles = cfg.std_handles;
         cs.term = std::make_unique<con::TermConsole>(cfg);
         cs.backend = cs.term.get();
     }
@@ -296,6 +298,25 @@ int con_open()
 }
 
 const char* con_error_text() { return cs.backend ? cs.backend->error_text() : ""; }
+
+const char* con_device()
+{
+    if (cs.term && cs.backend == cs.term.get() && !cs.stdhandles)
+        return "/dev/tty";
+    const char* name = ttyname(STDOUT_FILENO);
+    return name ? name : "standard output";
+}
+
+int con_open_errnum()
+{
+    if (!cs.term || cs.backend != cs.term.get())
+        return -1;
+    switch (cs.term->open_failure()) {
+    case con::TermConsole::OpenFailure::type: return 10;
+    case con::TermConsole::OpenFailure::size: return 11;
+    default: return -1;
+    }
+}
 
 void con_setmodes()
 {

@@ -35,6 +35,11 @@ void con_repaint();
 // The terminal's width for a text about it; 80 when it is not known.
 int con_text_width();
 const char* con_error_text();
+// The error number of a failed open: 10 when the terminal's type cannot
+// drive it, 11 when its size is unknown or too small, else -1.
+int con_open_errnum();
+// The terminal device that the console opens or takes, for a report.
+const char* con_device();
 
 void con_writechars(const unsigned char* text, int n, int row, int col);
 void con_writeattrs(const unsigned char* attrs, int n, int row, int col);

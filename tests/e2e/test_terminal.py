@@ -14,6 +14,23 @@ def main_menu(tree):
                           "items": [{"key": "A", "text": "Anything", "cmd": "true"}]})
 
 
+# The error texts of the tree's error message file for the terminal's failures.
+ERRMSG = {10: "No terminal type is known.", 11: "The screen size is not known."}
+
+
+def errmsg(tree):
+    tree.write("zr/lib/errmsg", "".join("##%03d\n%s\n" % kv for kv in ERRMSG.items()))
+
+
+def start_log(tree):
+    """The error log's lines after its separator and time lines."""
+    lines = tree.read("err.log").splitlines()
+    return lines[0], lines[3:]
+
+
+LOGGED_START = ["Cannot initialize program: ", "ringbell", "calling showerr", "done"]
+
+
 class Leaving(DalvoTest):
     def test_x_leaves_the_cursor_shown_and_default_attributes(self):
         main_menu(self.tree)
@@ -72,21 +89,34 @@ class Sizes(DalvoTest):
 
     def test_too_small_fails_with_whole_words(self):
         main_menu(self.tree)
+        errmsg(self.tree)
         p = self.start(size=(40, 20))
         self.assertEqual(p.exit_code(), 1)
         lines = [l.rstrip() for l in p.screen().splitlines()]
         text = " ".join(l for l in lines[:lines.index(next(l for l in lines if "EXIT=" in l))] if l)
-        self.assertEqual(text, "Cannot initialize program: The terminal is 40 x 20; dalvo needs "
-                               "at least 80 columns and 24 rows.")
+        self.assertEqual(text, "*** A Zarnel Error Has Occurred *** Cannot initialize program: "
+                               "The terminal is 40 x 20; dalvo needs at least 80 columns and 24 rows. "
+                               "On File: /dev/tty " + ERRMSG[11])
         self.assertTrue(all(len(l) <= 40 for l in lines))
+        self.assertEqual(start_log(self.tree), ("==========", LOGGED_START))
 
 
 class Description(DalvoTest):
-    def test_dumb_terminal_is_refused(self):
+    def test_dumb_and_unknown_terminals_are_refused_through_the_report(self):
         main_menu(self.tree)
-        p = self.start(env={"TERM": "dumb"})
-        self.assertEqual(p.exit_code(), 1)
-        self.assertIn('"dumb" cannot place the cursor', " ".join(p.screen().split()))
+        errmsg(self.tree)
+        cases = [("dumb", '"dumb" cannot place the cursor'),
+                 ("no-such-terminal", '"no-such-terminal" is not in the terminfo database')]
+        for term, why in cases:
+            with self.subTest(term=term):
+                p = self.start(env={"TERM": term})
+                self.assertEqual(p.exit_code(), 1)
+                shown = " ".join(p.screen().split())
+                self.assertIn("*** A Zarnel Error Has Occurred *** Cannot initialize program: ", shown)
+                self.assertIn(why, shown)
+                self.assertIn(ERRMSG[10], shown)
+                self.assertEqual(start_log(self.tree), ("==========", LOGGED_START))
+                p.close()
 
     def test_c_locale_draws_frames_without_utf8(self):
         main_menu(self.tree)

@@ -156,7 +156,10 @@ TEST_F(Init, ConsoleThatCannotOpenFailsWithoutWaiting)
 {
     ChildResult r = in_child([] { initprog(); }, con::MemCall::open);
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("Cannot initialize program: "), std::string::npos) << r.err;
+    // The report as the terminal cannot show it: on standard error.
+    for (const char* part : {"*** A System Error Has Occurred ***", "\nCannot initialize program:\n",
+                             "\nmemory console failure\n"})
+        EXPECT_NE(r.err.find(part), std::string::npos) << part << " in " << r.err;
 }
 
 TEST_F(Init, BreakUnderTheDefaultDispositionEndsInOrder)
