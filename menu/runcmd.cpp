@@ -23,6 +23,29 @@ extern char** environ;
 
 namespace {
 
+// A Ctrl-C typed while the child ran stays pending for the key wait after
+// the run; the pause and the report of the run itself do not take it, so
+// the report of a child that the break ended still waits for its key.
+class BreakHeld {
+public:
+    BreakHeld() = default;
+    ~BreakHeld()
+    {
+        if (held_)
+            brkpending = 1;
+    }
+    BreakHeld(const BreakHeld&) = delete;
+    BreakHeld& operator=(const BreakHeld&) = delete;
+    void take()
+    {
+        held_ = held_ || brkpending;
+        brkpending = 0;
+    }
+
+private:
+    bool held_ = false;
+};
+
 struct Outcome {
     long result = 0;
     const char* operation = nullptr; // why the run failed; none for a child's exception
@@ -30,20 +53,19 @@ struct Outcome {
 };
 
 // Puts the console title back however the run is left, a break in the
-// pause included.
+// pause included; an end at a signal leaves it to console_reset.
 class TitleKeeper {
 public:
-    TitleKeeper() { saved_ = con_gettitle(title_, sizeof title_) > 0; }
+    TitleKeeper() : saved_(con_savetitle() != 0) {}
     ~TitleKeeper()
     {
         if (saved_)
-            con_settitle(title_);
+            con_restoretitle();
     }
     TitleKeeper(const TitleKeeper&) = delete;
     TitleKeeper& operator=(const TitleKeeper&) = delete;
 
 private:
-    char title_[256];
     bool saved_;
 };
 
@@ -60,8 +82,6 @@ Outcome run_child(const ProcPlan& plan)
     }
     long code = 0;
     bool waited = proc_wait(pid, &code);
-    // A Ctrl-C typed while the child ran was the child's: dalvo does not act on it.
-    brkpending = 0;
     if (!waited) {
         out.operation = "GetExitCodeProcess()";
         out.syserr = errno;
@@ -135,12 +155,14 @@ long runcmd(const char* command, const char* pause)
     proc_first_word_slashes(line.data());
     ProcPlan plan = proc_plan(line.c_str());
     Outcome out;
+    BreakHeld brk;
     {
         TitleKeeper title;
         int depth = client_before();
         out = run_child(plan);
         // What the child left on the terminal stays, but dalvo no longer knows it.
         con_overwritten();
+        brk.take();
         if (client_active())
             client_after(pause, depth);
         else if (pause)

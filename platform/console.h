@@ -158,10 +158,10 @@ public:
     // Ctrl-C and Ctrl-Break arriving outside the key stream set *flag to 1.
     virtual void set_ctrl_flag(volatile std::sig_atomic_t* flag) = 0;
 
-    // Copies the title (NUL-terminated, cut to size) and returns its length;
-    // 0 when there is none.
-    virtual int title(char* buf, int size) = 0;
-    virtual bool set_title(const char* text) = 0;
+    // Keeps the console title aside until pop_title() puts it back, so
+    // that a child program may change it; false when it could not be kept.
+    virtual bool push_title() = 0;
+    virtual void pop_title() = 0;
     virtual void bell() = 0;
     // Text that goes to the device as it is, past the cells, as a program
     // would print it: the lines before a pause after a child, a command's

@@ -193,18 +193,19 @@ int MemConsole::read_input(InputEvent& ev) {
     return 1;
 }
 
-int MemConsole::title(char* buf, int size) {
-    if (size < 1 || failing(MemCall::title))
-        return 0;
-    std::snprintf(buf, static_cast<size_t>(size), "%s", title_.c_str());
-    return static_cast<int>(std::strlen(buf));
+bool MemConsole::push_title() {
+    if (failing(MemCall::push_title))
+        return false;
+    titles_.push_back(title_);
+    ++title_pushes_;
+    return true;
 }
 
-bool MemConsole::set_title(const char* text) {
-    if (failing(MemCall::set_title))
-        return false;
-    title_ = text;
-    return true;
+void MemConsole::pop_title() {
+    if (titles_.empty())
+        return;
+    title_ = titles_.back();
+    titles_.pop_back();
 }
 
 } // namespace con

@@ -14,9 +14,9 @@ namespace con {
 // The calls that fail() can make fail.
 enum class MemCall {
     open, program_mode, start_modes, processed_output, set_size, write, read,
-    scroll, cursor, wait_input, peek_input, read_input, title, set_title,
+    scroll, cursor, wait_input, peek_input, read_input, push_title,
 };
-constexpr size_t mem_call_count = static_cast<size_t>(MemCall::set_title) + 1;
+constexpr size_t mem_call_count = static_cast<size_t>(MemCall::push_title) + 1;
 
 class MemConsole : public Backend {
 public:
@@ -49,8 +49,8 @@ public:
     int peek_input(InputEvent& ev) override;
     int read_input(InputEvent& ev) override;
     void set_ctrl_flag(volatile std::sig_atomic_t* flag) override { ctrl_flag_ = flag; }
-    int title(char* buf, int size) override;
-    bool set_title(const char* text) override;
+    bool push_title() override;
+    void pop_title() override;
     void bell() override { ++bells_; }
     void write_text(const char* text, int n) override { text_.append(text, static_cast<size_t>(n)); }
 
@@ -82,6 +82,11 @@ public:
     // Everything write_text sent, in order.
     const std::string& text() const { return text_; }
     void set_start_modes_known(bool known) { modes_known_ = known; }
+    // The title as a program would set it, and how many are kept aside.
+    void set_title(const std::string& text) { title_ = text; }
+    const std::string& title() const { return title_; }
+    size_t titles_kept() const { return titles_.size(); }
+    int title_pushes() const { return title_pushes_; }
 
 private:
     struct Entry {
@@ -101,7 +106,8 @@ private:
     std::deque<Entry> input_;
     volatile std::sig_atomic_t* ctrl_flag_ = nullptr;
     std::string title_, text_;
-    int flushes_ = 0, bells_ = 0, repaints_ = 0;
+    std::vector<std::string> titles_;
+    int flushes_ = 0, bells_ = 0, repaints_ = 0, title_pushes_ = 0;
     std::array<int, mem_call_count> failures_{}; // failures left, by MemCall
 };
 

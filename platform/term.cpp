@@ -138,6 +138,7 @@ bool TermConsole::open() {
     if (opened_)
         return true;
     error_.clear();
+    failure_ = OpenFailure::none;
     if (config_.in_fd >= 0 || config_.out_fd >= 0) {
         in_ = config_.in_fd >= 0 ? config_.in_fd : config_.out_fd;
         out_ = config_.out_fd >= 0 ? config_.out_fd : config_.in_fd;
@@ -147,7 +148,10 @@ bool TermConsole::open() {
     } else {
         int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
-            error_ = std::string("cannot open the terminal /dev/tty: ") + std::strerror(errno);
+            int err = errno;
+            error_ = std::string("cannot open the terminal /dev/tty: ") + std::strerror(err);
+            failure_ = OpenFailure::device;
+            errno = err;
             return false;
         }
         in_ = out_ = fd;
@@ -158,6 +162,7 @@ bool TermConsole::open() {
     if (out_tty_ && !read_size(cols, rows))
         cols = rows = 0;
     if (out_tty_ && (cols < min_cols || rows < min_rows || !load_description())) {
+        failure_ = error_.empty() ? OpenFailure::size : OpenFailure::type;
         if (error_.empty())
             error_ = size_text(cols, rows);
         term_cols_ = cols;
@@ -466,25 +471,16 @@ void TermConsole::set_ctrl_flag(volatile std::sig_atomic_t* flag) {
         remove_interrupt();
 }
 
-int TermConsole::title(char* buf, int size) {
-    if (size < 1)
-        return 0;
-    std::snprintf(buf, static_cast<size_t>(size), "%s", title_.c_str());
-    return static_cast<int>(std::strlen(buf));
+bool TermConsole::push_title() {
+    if (!opened_ || !out_tty_)
+        return false;
+    send("\033[22;0t");
+    return true;
 }
 
-bool TermConsole::set_title(const char* text) {
-    if (!opened_)
-        return false;
-    title_ = text;
-    std::string seq = "\033]2;";
-    for (const char* p = text; *p; ++p) {
-        char utf8[4];
-        seq.append(utf8, static_cast<size_t>(cp437_to_utf8(static_cast<unsigned char>(*p), utf8)));
-    }
-    seq += '\a';
-    send(seq);
-    return true;
+void TermConsole::pop_title() {
+    if (opened_)
+        send("\033[23;0t");
 }
 
 void TermConsole::bell() {

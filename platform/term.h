@@ -41,6 +41,9 @@ public:
     // memory only.
     static constexpr int min_cols = grid_cols, min_rows = grid_rows - 1;
 
+    // Why the last open failed.
+    enum class OpenFailure { none, device, type, size };
+
     explicit TermConsole(const TermConfig& config = {});
     ~TermConsole() override;
     TermConsole(const TermConsole&) = delete;
@@ -71,8 +74,9 @@ public:
     int peek_input(InputEvent& ev) override;
     int read_input(InputEvent& ev) override;
     void set_ctrl_flag(volatile std::sig_atomic_t* flag) override;
-    int title(char* buf, int size) override;
-    bool set_title(const char* text) override;
+    // The title stack of xterm-compatible terminals; others ignore both.
+    bool push_title() override;
+    void pop_title() override;
     void bell() override;
     void write_text(const char* text, int n) override;
     // Forgets what the terminal shows and takes its size again; the next
@@ -82,6 +86,7 @@ public:
 
     // The terminal's width as last seen, for texts about it.
     int terminal_cols() const { return term_cols_; }
+    OpenFailure open_failure() const { return failure_; }
 
 private:
     bool read_size(int& cols, int& rows) const;
@@ -115,7 +120,8 @@ private:
     TermScreen screen_{grid_cols, grid_rows};
     KeyDecoder decoder_;
     std::deque<InputEvent> input_;
-    std::string title_, error_;
+    std::string error_;
+    OpenFailure failure_ = OpenFailure::none;
 };
 
 } // namespace con

@@ -43,25 +43,24 @@ const KeyCap key_caps[] = {
     {"kent", vk::enter, sc::enter, 13, ks::enhanced},
 };
 
-// The keypad's application forms, SS3 M and SS3 j to y. Entries of
-// terminals without F5 and up (vt100) list some of them as function keys;
-// they stay the keypad's, which is what the operator pressed.
-bool keypad_form(const std::string& seq) {
-    return seq.size() == 3 && seq.compare(0, 2, "\033O") == 0 &&
-           (seq[2] == 'M' || (seq[2] >= 'j' && seq[2] <= 'y'));
+void function_key(std::vector<KeySeq>& keys, const char* name, int k, uint32_t ctrl) {
+    std::string seq = str_cap(name);
+    uint16_t scan = k < 10 ? static_cast<uint16_t>(sc::f1 + k) : k == 10 ? sc::f11 : sc::f12;
+    if (seq.size() > 1 && seq[0] == '\033')
+        keys.push_back({seq, key_of(static_cast<uint16_t>(vk::f1 + k), scan, 0, ctrl)});
 }
 
 // F1 to F12 by their own names, F13 to F24 as the same keys with Shift.
+// The entry's names win over the keypad's own forms: a vt100 has no F5 and
+// up but the keypad keys that its entry lists as them. F0 is the tenth
+// key, as termcap's k0 was.
 void function_keys(std::vector<KeySeq>& keys) {
     for (int n = 0; n < 24; ++n) {
         char name[8];
         std::snprintf(name, sizeof name, "kf%d", n + 1);
-        std::string seq = str_cap(name);
-        int k = n % 12;
-        uint16_t scan = k < 10 ? static_cast<uint16_t>(sc::f1 + k) : k == 10 ? sc::f11 : sc::f12;
-        if (seq.size() > 1 && seq[0] == '\033' && !keypad_form(seq))
-            keys.push_back({seq, key_of(static_cast<uint16_t>(vk::f1 + k), scan, 0, n < 12 ? 0 : ks::shift)});
+        function_key(keys, name, n % 12, n < 12 ? 0 : ks::shift);
     }
+    function_key(keys, "kf0", 9, 0);
 }
 
 } // namespace

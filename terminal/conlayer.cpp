@@ -9,12 +9,16 @@
 #include "terminal/colors.h"
 #include "terminal/keytab.h"
 #include "terminal/scrimage.h"
+#include "terminal/scrtext.h"
 #include "terminal/termhooks.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 // The backends size their grid for the planes.
@@ -46,6 +50,9 @@ struct ConState {
     std::vector<con::Cell> cells;
     std::vector<unsigned char> glyphs;
     bool lost = false;
+    char syserrtext[256];
+    int titles = 0; // titles kept aside and not yet put back
+    bool stdhandles = false; // the terminal backend took the standard handles
 };
 
 ConState cs;
@@ -101,6 +108,17 @@ void put_cells(int n, int row, int col)
     by_rows(n, row, col, [](int r, int c, int off, int len) {
         cs.backend->write_cells(r, c, cs.cells.data() + off, len);
     });
+}
+
+// The writers that bypass the image reach the console only while the
+// screen is live and not held; else their cells wait as dirty for the
+// refresh. A client always gets them through the dirty range.
+bool direct(int n, int row, int col)
+{
+    bool now = cs.backend && scrimage.scrlive && scrimage.holdlevel <= 0;
+    if (!now || termclient())
+        scrdirty(row, col, n);
+    return now;
 }
 
 con::Cell* cellbuf(int n)
@@ -261,6 +279,7 @@ int con_open()
     if (!cs.backend) {
         con::TermConfig cfg;
         cfg.std_handles = termclient() != nullptr || !getyesno("QXNEWNTCONSOLE", 1);
+        cs.stdhandles = cfg.std_handles;
         cs.term = std::make_unique<con::TermConsole>(cfg);
         cs.backend = cs.term.get();
     }
@@ -279,6 +298,25 @@ int con_open()
 }
 
 const char* con_error_text() { return cs.backend ? cs.backend->error_text() : ""; }
+
+const char* con_device()
+{
+    if (cs.term && cs.backend == cs.term.get() && !cs.stdhandles)
+        return "/dev/tty";
+    const char* name = ttyname(STDOUT_FILENO);
+    return name ? name : "standard output";
+}
+
+int con_open_errnum()
+{
+    if (!cs.term || cs.backend != cs.term.get())
+        return -1;
+    switch (cs.term->open_failure()) {
+    case con::TermConsole::OpenFailure::type: return 10;
+    case con::TermConsole::OpenFailure::size: return 11;
+    default: return -1;
+    }
+}
 
 void con_setmodes()
 {
@@ -325,9 +363,13 @@ int con_text_width()
     return cs.term && cs.backend == cs.term.get() ? cs.term->terminal_cols() : SCR_COLS;
 }
 
+// A title kept aside for a child that dalvo's end interrupted comes back
+// before the terminal is the shell's again.
 void console_reset()
 {
     tfunc(K_CRON);
+    while (cs.titles > 0)
+        con_restoretitle();
     con_restoremodes();
 }
 
@@ -365,6 +407,33 @@ void con_writecells(const unsigned char* pairs, int n, int row, int col)
     for (int i = 0; i < n; ++i)
         c[i] = con::Cell{text_glyph(pairs[2 * i]), pairs[2 * i + 1]};
     put_cells(n, row, col);
+}
+
+void con_writehi(const unsigned char* text, int n, int row, int col)
+{
+    if (!direct(n, row, col))
+        return;
+    con::Cell* c = cellbuf(n);
+    for (int i = 0; i < n; ++i)
+        c[i] = con::Cell{text_glyph(text[i] & 0x7F),
+                         static_cast<unsigned char>((text[i] & 0x80) ? attrinverse : attrnormal)};
+    put_cells(n, row, col);
+}
+
+void con_writehi_mark(const unsigned char* text, int n, int row, int col)
+{
+    con_writehi(text, n, row, col);
+    cursor_advance(row, col, n);
+}
+
+void con_putsat(const char* text, int row, int col)
+{
+    int n = static_cast<int>(std::strlen(text));
+    if (!direct(n, row, col))
+        return;
+    by_rows(n, row, col, [&](int r, int c, int off, int len) {
+        cs.backend->write_chars(r, c, reinterpret_cast<const unsigned char*>(text) + off, len);
+    });
 }
 
 void con_fillchar(int ch, int n, int row, int col)
@@ -520,12 +589,60 @@ int con_extkey(const con::KeyEvent& ev)
     return NO_EXT;
 }
 
-void con_close()
+void con_detach()
 {
     if (cs.backend && cs.opened)
         cs.backend->close();
     cs.opened = false;
 }
+
+const char* con_syserrtext(int code)
+{
+    // strerror_r of glibc may answer with a text of its own instead of filling the buffer.
+    const char* text = strerror_r(code, cs.syserrtext, sizeof cs.syserrtext);
+    if (text != cs.syserrtext)
+        std::snprintf(cs.syserrtext, sizeof cs.syserrtext, "%s", text);
+    return cs.syserrtext;
+}
+
+int con_procoutput(int on)
+{
+    return cs.backend && cs.backend->processed_output(on != 0) ? 1 : 0;
+}
+
+int con_swapstd(int out, int err, int* oldout, int* olderr)
+{
+    flush_out();
+    int o = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    int e = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (o < 0 || e < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) {
+        int saved = errno;
+        if (o >= 0)
+            dup2(o, STDOUT_FILENO);
+        if (e >= 0)
+            dup2(e, STDERR_FILENO);
+        con_close(o);
+        con_close(e);
+        errno = saved;
+        return -1;
+    }
+    *oldout = o;
+    *olderr = e;
+    return 0;
+}
+
+int con_restorestd(int out, int err)
+{
+    flush_out();
+    int r = dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ? -1 : 0;
+    con_close(out);
+    con_close(err);
+    return r;
+}
+
+int con_opennul() { return ::open("/dev/null", O_RDWR | O_CLOEXEC); }
+
+int con_close(int handle) { return handle >= 0 && ::close(handle) == 0 ? 0 : -1; }
 
 bool con_backend_open() { return cs.opened; }
 bool con_input_alive() { return !cs.lost; }
@@ -543,15 +660,20 @@ void con_puttext(const char* text)
         cs.backend->write_text(text, static_cast<int>(std::strlen(text)));
 }
 
-int con_gettitle(char* buf, int size)
+int con_savetitle()
 {
-    return cs.backend && size > 0 ? cs.backend->title(buf, size) : 0;
+    if (!cs.backend || !cs.backend->push_title())
+        return 0;
+    ++cs.titles;
+    return 1;
 }
 
-void con_settitle(const char* text)
+void con_restoretitle()
 {
-    if (cs.backend)
-        cs.backend->set_title(text);
+    if (cs.titles <= 0)
+        return;
+    --cs.titles;
+    cs.backend->pop_title();
 }
 
 void conlayer_reset_for_test()

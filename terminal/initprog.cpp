@@ -123,6 +123,46 @@ void set_glyphs()
     linedraw[19] = static_cast<unsigned char>(getnumber("QXEOP", eof));
 }
 
+std::string* report_text = nullptr; // collects a report for standard error
+
+void collect_report(const char* text) { *report_text += text; }
+
+// No console to show the report on: the report is logged as every other,
+// and its text goes to standard error in lines that the terminal does not
+// break inside a word.
+class ReportCollected {
+public:
+    ReportCollected() : saved_(basehooks())
+    {
+        report_text = &text_;
+        basehooks().report = nullptr;
+        basehooks().screen_out = collect_report;
+    }
+    ~ReportCollected()
+    {
+        basehooks() = saved_;
+        report_text = nullptr;
+    }
+    ReportCollected(const ReportCollected&) = delete;
+    ReportCollected& operator=(const ReportCollected&) = delete;
+    const std::string& text() const { return text_; }
+
+private:
+    BaseHooks saved_;
+    std::string text_;
+};
+
+void report_without_console(const char* msg)
+{
+    std::string text;
+    {
+        ReportCollected report;
+        qxerror(msg, 0);
+        text = report.text();
+    }
+    std::fprintf(stderr, "%s\n", con::wrap_words(text, con_text_width()).c_str());
+}
+
 int start(int mode)
 {
     termmode = mode;
@@ -131,15 +171,12 @@ int start(int mode)
     if (r == 0)
         return 0;
     if (r == -1 && !con_backend_open()) {
-        // No console to show the report on: say why on standard error, in
-        // lines that the terminal does not break inside a word.
-        std::string text = std::string("Cannot initialize program: ") + con_error_text();
-        std::fprintf(stderr, "%s\n", con::wrap_words(text, con_text_width()).c_str());
+        report_without_console("Cannot initialize program: ");
         std::exit(1);
     }
     qxerror("Cannot initialize program: ", 0);
     console_reset();
-    con_close();
+    con_detach();
     std::exit(1);
 }
 
@@ -166,7 +203,9 @@ int terminit()
     con_getsize();
     bool planes = scr_alloc(concols * conrows) == 0;
     if (con_open() < 0) {
-        errnum = -1;
+        errnum = con_open_errnum();
+        errstate.extra = con_error_text();
+        errfile_set(con_device());
         return -1;
     }
     if (!planes) {
@@ -223,7 +262,7 @@ void end_client()
 void end_console()
 {
     console_reset();
-    con_close();
+    con_detach();
 }
 
 void (*const end_steps[])() = {end_leftovers, prthook_pop_all, end_screen, end_client, end_console};

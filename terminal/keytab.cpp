@@ -380,6 +380,58 @@ void tputmsg() { tputstr(msgbuf); }
 
 const char* termtype() { return "IBM-PC"; }
 
+namespace {
+
+bool row_exists(int index) { return index >= 0 && index < keytab.count; }
+
+// A newline goes out at once, as on a line-buffered terminal, also when
+// standard output is a file or a pipe.
+int put_stdout(int c)
+{
+    int r = std::putchar(c);
+    if (c == '\n')
+        std::fflush(stdout);
+    return r;
+}
+
+} // namespace
+
+int tputrow(int index)
+{
+    const char* out = row_exists(index) ? keytab.rows[index].output : nullptr;
+    if (!out)
+        return -1;
+    for (const char* p = out; *p; ++p)
+        putc_stdout(static_cast<unsigned char>(*p));
+    return index;
+}
+
+int tputn(int index, int n)
+{
+    if (!row_exists(index) || !keytab.rows[index].has_output)
+        return -1;
+    if (n <= 1)
+        return tputrow(index);
+    int r = -1;
+    for (int k = 0; k < n; ++k)
+        r = tputn(index, 1);
+    return r;
+}
+
+int putc_screen(int c)
+{
+    if (termclient())
+        return 0;
+    return put_stdout(c);
+}
+
+int putc_stdout(int c)
+{
+    if (scrimage.holdlevel > 0)
+        return 0;
+    return put_stdout(c);
+}
+
 const keyrow* keytab_builtin(int* count)
 {
     *count = BUILTIN_COUNT;

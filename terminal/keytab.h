@@ -52,9 +52,17 @@ const char* keylabel_byvalue(int value);
 int key_same_output(const char* name, int index);
 void key_setname(int value);
 int extkey_number(int code);
+// The raw output strings of rows and single characters, through the
+// buffered standard output; nothing goes out while output is held.
+int tputrow(int index);
+int tputn(int index, int n);
 void tputstr(const char* text);
 void tputmsg();
 const char* termtype();
+// Output-character callbacks: putc_screen writes nothing while a client is
+// attached, putc_stdout nothing while output is held.
+int putc_screen(int c);
+int putc_stdout(int c);
 
 // The built-in rows (for key map loads, which put theirs in front).
 const keyrow* keytab_builtin(int* count);

@@ -92,6 +92,6 @@ int main(int argc, char** argv)
     }
     std::fclose(keys);
     con_restoremodes();
-    con_close();
+    con_detach();
     return 0;
 }

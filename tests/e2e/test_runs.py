@@ -1,8 +1,10 @@
 """dalvo end to end: its own waits around an item run, the reports raised
-while an item is prepared, breaks in the item dialogs, and the command forms
-that name their program with backslashes or begin with '+'."""
+while an item is prepared, breaks in the item dialogs, the command forms
+that name their program with backslashes or begin with '+', the console
+title around a child and a break typed while a child runs."""
 import os
 import signal
+import time
 import unittest
 
 from harness import DalvoTest, wait_ended
@@ -285,3 +287,93 @@ class Commands(DalvoTest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Titles(DalvoTest):
+    """A child that sets its own console title leaves the title dalvo found
+    once it ends, also when dalvo ends at a signal while the child runs; tmux
+    shows the title as the pane's title."""
+
+    def title(self, p):
+        return p.tmux("display", "-p", "#{pane_title}").stdout.strip()
+
+    def wait_title(self, p, want):
+        for _ in range(100):
+            if self.title(p) == want:
+                return
+            time.sleep(0.1)
+        self.assertEqual(self.title(p), want)
+
+    def test_child_title_is_put_back(self):
+        set_title = "printf '\\033]2;CHILD-TITLE\\007'"
+        main_menu(self.tree, [{"key": "T", "text": "Titled", "cmd": "%s; sleep 1" % set_title},
+                              {"key": "W", "text": "Waits", "cmd": "%s; sleep 60" % set_title}])
+        p = self.start(before="printf '\\033]2;PARENT-TITLE\\007';")
+        p.wait_for("Main Menu")
+        self.wait_title(p, "PARENT-TITLE")
+        p.keys("t")
+        self.wait_title(p, "CHILD-TITLE")
+        p.wait_for("Enter Selection")
+        self.wait_title(p, "PARENT-TITLE")
+        p.keys("w")
+        self.wait_title(p, "CHILD-TITLE")
+        os.kill(p.dalvo_pid(), signal.SIGTERM)
+        self.assertEqual(p.exit_code(), 128 + signal.SIGTERM)
+        self.wait_title(p, "PARENT-TITLE")
+
+
+class Breaks(DalvoTest):
+    """A Ctrl-C typed while an item's program runs reaches the program and
+    stays pending for dalvo: at the next key wait a submenu is left, the top
+    menu stays, and dalvo goes on."""
+
+    def setUp(self):
+        super().setUp()
+        items = [{"key": "I", "text": "Ignores", "cmd": "trap '' INT; echo CHILD-RUNS; sleep 2"},
+                 {"key": "H", "text": "Handles", "cmd": "trap 'exit 0' INT; echo CHILD-RUNS; while :; do sleep 0.1; done"},
+                 {"key": "D", "text": "Dies", "cmd": "echo CHILD-RUNS; sleep 30"}]
+        self.tree.menu("sub", {"title": "Sub Menu", "tag": "SUB", "items": items})
+        main_menu(self.tree, [{"key": "B", "text": "Go down", "cmd": "!sub"}] + items)
+
+    def interrupt(self, p, key):
+        p.keys(key)
+        p.wait_for("CHILD-RUNS")
+        p.keys("C-c")
+        if key == "d":
+            s = p.wait_for("Press Enter:")
+            self.assertIn("Exception error -2 in process", s)
+            # The report waits for its key: the break does not take it.
+            time.sleep(0.5)
+            self.assertIn("Press Enter:", p.screen())
+            p.keys("Enter")
+
+    def test_break_during_a_child_leaves_the_submenu(self):
+        p = self.start()
+        p.wait_for("Main Menu")
+        for key in "ihd":
+            with self.subTest(item=key):
+                p.keys("b")
+                p.wait_for("Sub Menu")
+                self.interrupt(p, key)
+                s = p.wait_for("Main Menu")
+                self.assertNotIn("Sub Menu", s)
+                self.assertNotIn("EXIT=", s)
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)
+
+    def test_break_during_a_child_at_the_top_menu_ends_nothing(self):
+        p = self.start()
+        p.wait_for("Main Menu")
+        for key in "ihd":
+            with self.subTest(item=key):
+                self.interrupt(p, key)
+                s = p.wait_for("Enter Selection")
+                self.assertIn("Main Menu", s)
+                self.assertNotIn("EXIT=", s)
+        # The menu reads keys as before.
+        p.keys("b")
+        p.wait_for("Sub Menu")
+        p.keys("x")
+        p.wait_for("Main Menu")
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)

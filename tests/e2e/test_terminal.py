@@ -15,6 +15,23 @@ def main_menu(tree):
                           "items": [{"key": "A", "text": "Anything", "cmd": "true"}]})
 
 
+# The error texts of the tree's error message file for the terminal's failures.
+ERRMSG = {10: "No terminal type is known.", 11: "The screen size is not known."}
+
+
+def errmsg(tree):
+    tree.write("zr/lib/errmsg", "".join("##%03d\n%s\n" % kv for kv in ERRMSG.items()))
+
+
+def start_log(tree):
+    """The error log's lines after its separator and time lines."""
+    lines = tree.read("err.log").splitlines()
+    return lines[0], lines[3:]
+
+
+LOGGED_START = ["Cannot initialize program: ", "ringbell", "calling showerr", "done"]
+
+
 class Leaving(DalvoTest):
     def test_x_leaves_the_cursor_shown_and_default_attributes(self):
         main_menu(self.tree)
@@ -102,21 +119,34 @@ class Sizes(DalvoTest):
 
     def test_too_small_fails_with_whole_words(self):
         main_menu(self.tree)
+        errmsg(self.tree)
         p = self.start(size=(40, 20))
         self.assertEqual(p.exit_code(), 1)
         lines = [l.rstrip() for l in p.screen().splitlines()]
         text = " ".join(l for l in lines[:lines.index(next(l for l in lines if "EXIT=" in l))] if l)
-        self.assertEqual(text, "Cannot initialize program: The terminal is 40 x 20; dalvo needs "
-                               "at least 80 columns and 24 rows.")
+        self.assertEqual(text, "*** A Zarnel Error Has Occurred *** Cannot initialize program: "
+                               "The terminal is 40 x 20; dalvo needs at least 80 columns and 24 rows. "
+                               "On File: /dev/tty " + ERRMSG[11])
         self.assertTrue(all(len(l) <= 40 for l in lines))
+        self.assertEqual(start_log(self.tree), ("==========", LOGGED_START))
 
 
 class Description(DalvoTest):
-    def test_dumb_terminal_is_refused(self):
+    def test_dumb_and_unknown_terminals_are_refused_through_the_report(self):
         main_menu(self.tree)
-        p = self.start(env={"TERM": "dumb"})
-        self.assertEqual(p.exit_code(), 1)
-        self.assertIn('"dumb" cannot place the cursor', " ".join(p.screen().split()))
+        errmsg(self.tree)
+        cases = [("dumb", '"dumb" cannot place the cursor'),
+                 ("no-such-terminal", '"no-such-terminal" is not in the terminfo database')]
+        for term, why in cases:
+            with self.subTest(term=term):
+                p = self.start(env={"TERM": term})
+                self.assertEqual(p.exit_code(), 1)
+                shown = " ".join(p.screen().split())
+                self.assertIn("*** A Zarnel Error Has Occurred *** Cannot initialize program: ", shown)
+                self.assertIn(why, shown)
+                self.assertIn(ERRMSG[10], shown)
+                self.assertEqual(start_log(self.tree), ("==========", LOGGED_START))
+                p.close()
 
     def test_c_locale_draws_frames_without_utf8(self):
         main_menu(self.tree)
@@ -153,6 +183,25 @@ LINES = {frozenset("ud"): "\u2502", frozenset("lr"): "\u2500", frozenset("dr"): 
          frozenset("dl"): "\u2510", frozenset("ur"): "\u2514", frozenset("ul"): "\u2518",
          frozenset("udr"): "\u251c", frozenset("udl"): "\u2524", frozenset("dlr"): "\u252c",
          frozenset("ulr"): "\u2534", frozenset("udlr"): "\u253c"}
+
+
+# The key strings an entry may list and the classic reader's codes for them.
+LISTED = dict([("kent", [13]), ("kcuu1", [0, 0x48]), ("kcud1", [0, 0x50]), ("kcuf1", [0, 0x4D]),
+               ("kcub1", [0, 0x4B]), ("khome", [0, 0x47]), ("kend", [0, 0x4F]), ("kich1", [0, 0x52]),
+               ("kdch1", [0, 0x53]), ("kpp", [0, 0x49]), ("knp", [0, 0x51]), ("kcbt", [0, 15]),
+               ("kLFT", [0, 0x4B]), ("kRIT", [0, 0x4D]), ("kf0", [0, 0x44]),
+               ("kf11", [0, 0x85]), ("kf12", [0, 0x86])]
+              + [("kf%d" % n, [0, 0x3A + n]) for n in range(1, 11)])
+
+
+def listed_keys(term):
+    """{bytes: codes} for the key strings that term's entry lists, as tput reads them."""
+    keys = {}
+    for name, codes in LISTED.items():
+        r = subprocess.run(["tput", "-T", term, name], capture_output=True)
+        if r.returncode == 0 and r.stdout:
+            keys[r.stdout] = codes
+    return keys
 
 
 def glyph(code):
@@ -339,12 +388,17 @@ class Entries(DalvoTest):
     def test_keys(self):
         pad = ["KP%d" % d for d in range(10)] + ["KP*", "KP+", "KP-", "KP.", "KP/", "KPEnter"]
         pad_codes = [[ord(str(d))] for d in range(10)] + [[ord(c)] for c in "*+-./"]
+        # What the keypad sends in application mode.
+        pad_forms = [b"\x1bO" + bytes([c]) for c in b"pqrstuvwxyjkmno"]
         block = ["Up", "Down", "Left", "Right", "Home", "End", "IC", "DC", "PPage", "NPage"]
         block_codes = [[0, c] for c in (0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x52, 0x53, 0x49, 0x51)]
-        # Keypad Enter: ESC O M in application mode; in numeric mode tmux
-        # sends a line feed, which is Ctrl-J to any reader.
-        codes = {"a": pad_codes + [[13]] + block_codes, "n": pad_codes + [[10]] + block_codes}
         for term in ENTRIES:
+            # A keypad form that the entry lists as a key of its own is that key.
+            named = listed_keys(term)
+            app_pad = [named.get(f, c) for f, c in zip(pad_forms, pad_codes)]
+            # Keypad Enter: ESC O M in application mode; in numeric mode tmux
+            # sends a line feed, which is Ctrl-J to any reader.
+            codes = {"a": app_pad + [[13]] + block_codes, "n": pad_codes + [[10]] + block_codes}
             with self.subTest(term=term):
                 p, screen, keys, raw = self.probe(term, "C.UTF-8", (80, 24))
                 # As the entry's program mode leaves the keypad, then in each mode.
@@ -360,6 +414,27 @@ class Entries(DalvoTest):
                 self.assertEqual(got, want, term)
                 with open(raw, "rb") as f:
                     self.assertNotIn(b"$<", f.read(), term)
+            self.close_panes()
+
+    def test_listed_keys(self):
+        """Each key string the entry lists, sent as its bytes, is the key the
+        entry names it; vt100 has F5 to F10 only on its keypad."""
+        vt100 = listed_keys("vt100")
+        self.assertEqual(vt100[b"\x1bOt"], [0, 0x3F])
+        self.assertEqual(vt100[b"\x1bOx"], [0, 0x44])
+        for term in ENTRIES:
+            with self.subTest(term=term):
+                named = listed_keys(term)
+                p, screen, keys, raw = self.probe(term, "C.UTF-8", (80, 24))
+                for seq in named:
+                    p.tmux("send-keys", "-H", *["%02x" % b for b in seq])
+                    # A pause keeps one string from running into the next.
+                    time.sleep(0.15)
+                p.tmux("send-keys", "q")
+                self.assertEqual(self.exit_code(), 0)
+                with open(keys) as f:
+                    got = f.read().split()
+                self.assertEqual(got, [str(c) for codes in named.values() for c in codes], term)
             self.close_panes()
 
 

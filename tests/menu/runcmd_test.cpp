@@ -8,6 +8,7 @@
 #include "support/testutil.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,12 +85,12 @@ protected:
     std::string title_after_renaming_child()
     {
         // The debug key stands in for a child that changes the title.
-        set_debug_hook([] { con_settitle("changed by the child"); });
+        static con::MemConsole* renamed;
+        renamed = &console;
+        set_debug_hook([] { renamed->set_title("changed by the child"); });
         push({SHIFT_F10, ENTER});
         EXPECT_EQ(runcmd("exit 0", "Press Enter to continue: "), 0);
-        char title[64] = {};
-        EXPECT_GT(con_gettitle(title, sizeof title), 0);
-        return title;
+        return console.title();
     }
     static std::string failure(const std::string& first, const std::string& comspec, const std::string& command)
     {
@@ -218,6 +219,39 @@ TEST_F(Runcmd, CtrlCEndsTheWaitAndGoesNoFurther)
     }
 }
 
+// A Ctrl-C typed while the child runs reaches dalvo as SIGINT too; here the
+// child sends it. The run's own pause and report still take their keys,
+// and the break waits for the key wait after the run.
+TEST_F(Runcmd, BreakDuringTheChildWaitsForTheNextKeyWait)
+{
+    struct sigaction flag {}, before {};
+    flag.sa_handler = [](int) { brkpending = 1; };
+    ASSERT_EQ(sigaction(SIGINT, &flag, &before), 0);
+    const BrkDisp level{BrkDisp::Handler, level_handler};
+    const Wait waits[] = {{"kill -INT $PPID; exit 0", "Press Enter to continue: "},
+                          {"kill -INT $PPID; kill -INT $$", nullptr}};
+    for (const Wait& w : waits) {
+        level_breaks = 0;
+        reported.clear();
+        brk_set(level);
+        push({ENTER, SENTINEL});
+        long result = runcmd(w.command, w.pause);
+        EXPECT_EQ(console.queued(), 1u) << w.command << ": Enter ended the wait, not the break";
+        EXPECT_EQ(brkpending, 1) << w.command;
+        EXPECT_EQ(level_breaks, 0) << w.command << ": nothing delivered during the run";
+        EXPECT_EQ(getkey(), 3) << w.command << ": the next key wait delivers it";
+        EXPECT_EQ(level_breaks, 1) << w.command;
+        EXPECT_EQ(brkpending, 0);
+        if (!w.pause) {
+            EXPECT_EQ(result, -2);
+            EXPECT_NE(reported.find("Exception error -2 in process"), std::string::npos) << reported;
+        }
+        while (console.queued())
+            getkey();
+    }
+    sigaction(SIGINT, &before, nullptr);
+}
+
 TEST_F(Runcmd, FirstWordBackslashesRunAsSlashes)
 {
     std::string named = recorder("prog");
@@ -330,9 +364,34 @@ TEST_F(Runcmd, TitleIsPutBack)
     EXPECT_EQ(title_after_renaming_child(), "dalvo menu");
 }
 
-TEST_F(Runcmd, NoTitleNoRestore)
+TEST_F(Runcmd, TitleThatCannotBeKeptIsNotPutBack)
 {
+    console.set_title("dalvo menu");
+    console.fail(con::MemCall::push_title);
     EXPECT_EQ(title_after_renaming_child(), "changed by the child");
+}
+
+TEST_F(Runcmd, TitleKeptAlsoWhenTheChildCannotStart)
+{
+    push({ENTER});
+    EXPECT_EQ(runcmd("/nonexistent/prog", nullptr), -1);
+    EXPECT_EQ(console.title_pushes(), 1);
+    EXPECT_EQ(console.titles_kept(), 0u) << "kept and put back";
+    EXPECT_EQ(console.queued(), 0u) << "the report took its key";
+}
+
+// An end at a signal while the child runs skips the keeper: the console's
+// reset puts the title back before the start modes.
+TEST_F(Runcmd, TitleLeftKeptComesBackAtTheConsoleReset)
+{
+    console.set_title("dalvo menu");
+    ASSERT_EQ(con_savetitle(), 1);
+    console.set_title("changed by the child");
+    console_reset();
+    EXPECT_EQ(console.title(), "dalvo menu");
+    EXPECT_EQ(console.titles_kept(), 0u);
+    console_reset();
+    EXPECT_EQ(console.title(), "dalvo menu") << "nothing more to put back";
 }
 
 TEST_F(Runcmd, GoneTerminalEndsTheWaits)

@@ -110,12 +110,20 @@ TEST_F(MemConsoleTest, ModesAndCursor) {
     EXPECT_FALSE(visible);
 }
 
-TEST_F(MemConsoleTest, TitleAndBell) {
-    char buf[8];
-    EXPECT_EQ(con.title(buf, sizeof buf), 0);
-    EXPECT_TRUE(con.set_title("a long title"));
-    EXPECT_EQ(con.title(buf, sizeof buf), 7);
-    EXPECT_STREQ(buf, "a long ");
+TEST_F(MemConsoleTest, TitleStackAndBell) {
+    con.set_title("menu");
+    EXPECT_TRUE(con.push_title());
+    con.set_title("child");
+    EXPECT_TRUE(con.push_title());
+    con.set_title("grandchild");
+    EXPECT_EQ(con.titles_kept(), 2u);
+    con.pop_title();
+    EXPECT_EQ(con.title(), "child");
+    con.pop_title();
+    EXPECT_EQ(con.title(), "menu");
+    con.pop_title();
+    EXPECT_EQ(con.title(), "menu") << "an empty stack changes nothing";
+    EXPECT_EQ(con.titles_kept(), 0u);
     con.bell();
     con.bell();
     EXPECT_EQ(con.bells(), 2);
@@ -186,17 +194,16 @@ TEST_F(MemConsoleTest, FailureInjection) {
              InputEvent ev;
              return c.read_input(ev) < 0;
          }},
-        {MemCall::set_title, [](MemConsole& c) { return !c.set_title("t"); }},
-        {MemCall::title,
+        {MemCall::push_title,
          [](MemConsole& c) {
-             char buf[4];
-             return c.title(buf, sizeof buf) == 0;
+             bool kept = c.push_title();
+             c.pop_title();
+             return !kept;
          }},
     };
     for (const Probe& p : probes) {
         int call = static_cast<int>(p.call);
         MemConsole c(10, 3);
-        c.set_title("t");
         for (int i = 0; i < 3; ++i)
             c.push_key('A', 0x1E, 'a');
         EXPECT_FALSE(p.fails(c)) << call;

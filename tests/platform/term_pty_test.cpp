@@ -356,16 +356,15 @@ TEST_F(PtyTest, InterruptSetsTheControlFlag) {
     EXPECT_EQ(after.sa_handler, before.sa_handler); // closing hands the signal back
 }
 
-TEST_F(PtyTest, TitleAndBell) {
+// The terminal keeps the title on its own stack: pushed and popped at once,
+// whatever the mode.
+TEST_F(PtyTest, TitleStack) {
     TermConsole t(config());
     ASSERT_TRUE(t.open());
-    const char title[] = {'M', 'e', 'n', 'u', ' ', 1, '\033', '\a', 0};
-    ASSERT_TRUE(t.set_title(title));
-    // Control bytes in a title go out as glyphs, never as themselves.
-    EXPECT_EQ(read_until("\a"), "\033]2;Menu ☺←•\a");
-    char back[64];
-    EXPECT_EQ(t.title(back, sizeof back), 8);
-    EXPECT_STREQ(back, title);
+    ASSERT_TRUE(t.push_title());
+    EXPECT_EQ(read_until("t"), "\033[22;0t");
+    t.pop_title();
+    EXPECT_EQ(read_until("t"), "\033[23;0t");
 }
 
 size_t count(const std::string& text, const std::string& part) {
@@ -551,7 +550,8 @@ TEST(TermNotATerminal, WritesNothing) {
         EXPECT_EQ(t.read_cells(2, 3, &back, 1), 1);
         EXPECT_EQ(back, c);
         t.flush();
-        t.set_title("title");
+        EXPECT_FALSE(t.push_title()) << "no terminal: no title to keep";
+        t.pop_title();
         t.bell();
         t.write_text("text", 4);
         t.start_modes();

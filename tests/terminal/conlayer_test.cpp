@@ -1,4 +1,6 @@
 #include "support/screen_fixture.h"
+#include "support/screen_recorders.h"
+#include "support/testutil.h"
 
 #include "terminal/conlayer.h"
 #include "terminal/testreset.h"
@@ -8,9 +10,13 @@
 
 #include "platform/term.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <term.h>
 #include <unistd.h>
 #undef tab
@@ -64,9 +70,10 @@ TEST_F(Getch, NumLockKeypadTypesItsCharacters)
 }
 
 // Every key of the keypad and the cursor block, in the forms a terminal
-// sends with the keypad in application mode and in numeric mode, and as
-// each entry's own description lists them, gives the classic reader's code
-// on every terminal type people have.
+// sends with the keypad in application mode and in numeric mode, and every
+// key string that each entry's own description lists, gives the classic
+// reader's code on every terminal type people have. What the entry names
+// comes first: vt100 lists keypad forms as its F5 to F10 and F0.
 TEST_F(Getch, KeypadAndCursorBlockOnEveryTerminalType)
 {
     struct Form {
@@ -94,24 +101,32 @@ TEST_F(Getch, KeypadAndCursorBlockOnEveryTerminalType)
     for (const char* op : {"*", "+", ",", "-", ".", "/"})
         forms.push_back({op, op, {*op}});
     // What the entry itself says the keys send.
-    const std::pair<const char*, std::vector<int>> listed[] = {
+    std::vector<std::pair<std::string, std::vector<int>>> listed = {
         {"kent", {13}}, {"kcuu1", {0, 0x48}}, {"kcud1", {0, 0x50}}, {"kcuf1", {0, 0x4D}},
         {"kcub1", {0, 0x4B}}, {"khome", {0, 0x47}}, {"kend", {0, 0x4F}}, {"kich1", {0, 0x52}},
-        {"kdch1", {0, 0x53}}, {"kpp", {0, 0x49}}, {"knp", {0, 0x51}},
+        {"kdch1", {0, 0x53}}, {"kpp", {0, 0x49}}, {"knp", {0, 0x51}}, {"kcbt", {0, 15}},
+        {"kLFT", {0, 0x4B}}, {"kRIT", {0, 0x4D}}, {"kf0", {0, 0x44}},
+        {"kf11", {0, 0x85}}, {"kf12", {0, 0x86}},
     };
+    for (int n = 1; n <= 10; ++n)
+        listed.push_back({"kf" + std::to_string(n), {0, 0x3A + n}});
     for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "vt100", "vt220", "linux"}) {
         con::TermCaps caps;
         std::string error;
         ASSERT_TRUE(con::load_terminfo(term, -1, caps, error)) << error;
-        std::vector<Form> all = forms;
+        std::vector<Form> named;
         int err = 0;
         ASSERT_EQ(setupterm(const_cast<char*>(term), -1, &err), 0);
         for (const auto& [name, codes] : listed) {
-            char* seq = tigetstr(name);
+            char* seq = tigetstr(const_cast<char*>(name.c_str()));
             if (seq && seq != reinterpret_cast<char*>(-1) && *seq)
-                all.push_back({name, seq, codes});
+                named.push_back({name.c_str(), seq, codes});
         }
         del_curterm(cur_term);
+        std::vector<Form> all = named;
+        for (const Form& f : forms)
+            if (std::none_of(named.begin(), named.end(), [&](const Form& n) { return n.bytes == f.bytes; }))
+                all.push_back(f);
         for (const Form& f : all) {
             con::KeyDecoder dec;
             dec.set_keys(caps.keys);
@@ -282,13 +297,141 @@ TEST(TerminalCursor, SizeOutsideTheRangeLeavesTheShapeAlone)
                 got.append(buf, static_cast<size_t>(n));
             }
             EXPECT_EQ(got.find(" q") != std::string::npos, c.shape_sent) << c.qxcursor << " " << testing::PrintToString(got);
-            con_close();
+            con_detach();
             ScreenTest::reset_all();
         }
         unsetenv("QXCURSOR");
         ::close(slave);
         ::close(master);
     }
+}
+
+// The writers that bypass the image: on the console at once only while the
+// screen is live and output is not held; otherwise, and always with a
+// client attached, their cells join the dirty range.
+TEST_F(Console, RawWritersReachTheConsoleOnlyWhenLiveAndNotHeld)
+{
+    struct Case {
+        int live, hold;
+        bool client, written, dirty;
+    } cases[] = {
+        {1, 0, false, true, false}, {1, -1, false, true, false}, {1, 1, false, false, true},
+        {0, 0, false, false, true}, {1, 0, true, true, true},    {0, 1, true, false, true},
+    };
+    const unsigned char hi[] = {'A', 'b' | 0x80, 0, 'c' | 0x80};
+    for (const Case& c : cases) {
+        std::string what = testing::PrintToString(std::vector<int>{c.live, c.hold, c.client});
+        for (int writer = 0; writer < 3; ++writer) {
+            reset_all();
+            con::MemConsole mem;
+            con_set_backend(&mem);
+            ASSERT_EQ(con_open(), 1);
+            ASSERT_EQ(scr_alloc(CON_CELLS), 0);
+            RecordingClient client;
+            if (c.client)
+                termclient_install(&client);
+            scrimage.scrlive = c.live;
+            scrimage.holdlevel = c.hold;
+            if (writer == 0)
+                con_writehi(hi, 4, 2, 78);
+            else if (writer == 1)
+                con_writehi_mark(hi, 4, 2, 78);
+            else
+                con_putsat("\x01xy\xb3", 2, 78);
+            bool shown = mem.cell(2, 78).ch != ' ' && mem.cell(3, 1).ch != ' ';
+            EXPECT_EQ(shown, c.written) << what << " writer " << writer;
+            bool dirty = scrimage.dirtyfirst == 2 * 80 + 78 && scrimage.dirtylast == 2 * 80 + 82;
+            EXPECT_EQ(dirty, c.dirty) << what << " writer " << writer;
+            if (writer == 1) {
+                EXPECT_EQ(currow * 100 + curcol, 302) << "the mark form moves past the text, also when held";
+            }
+            reset_all();
+        }
+    }
+}
+
+TEST_F(Console, RawWritersTranslateAsThePartsSay)
+{
+    const unsigned char hi[] = {'A', 'b' | 0x80, 0 | 0x80, 7, 255};
+    con_writehi(hi, 5, 3, 0);
+    EXPECT_EQ(console_row(3).substr(0, 11), "Ab\u2500\u250c\u2302") << "the low seven bits, codes below 32 as lines";
+    const int want_attrs[] = {attrnormal, attrinverse, attrinverse, attrnormal, attrinverse};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(console.cell(3, i).attr, want_attrs[i]) << i;
+    con_putsat("\x07" "ab", 4, 79);
+    EXPECT_EQ(console.cell(4, 79).ch, 7) << "untranslated";
+    EXPECT_EQ(console.cell(5, 0).ch, 'a') << "column 80 goes on in the next row";
+    EXPECT_EQ(console.cell(5, 1).ch, 'b');
+    EXPECT_EQ(plane_row(4), std::string(80, ' ')) << "the image is not written";
+}
+
+TEST_F(Console, SystemErrorTextsShareOneBuffer)
+{
+    const char* a = con_syserrtext(ENOENT);
+    EXPECT_STREQ(a, "No such file or directory");
+    const char* b = con_syserrtext(EACCES);
+    EXPECT_EQ(a, b) << "the next call replaces the text";
+    EXPECT_STREQ(a, "Permission denied");
+    EXPECT_STREQ(con_syserrtext(99999), "Unknown error 99999");
+}
+
+TEST_F(Console, ProcessedOutputSwitch)
+{
+    EXPECT_EQ(con_procoutput(0), 1);
+    EXPECT_FALSE(console.processed());
+    EXPECT_EQ(con_procoutput(1), 1);
+    EXPECT_TRUE(console.processed());
+    console.fail(con::MemCall::processed_output);
+    EXPECT_EQ(con_procoutput(0), 0);
+    EXPECT_TRUE(console.processed());
+}
+
+ino_t inode_of(int fd)
+{
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(Console, StandardHandlesSwappedAndPutBack)
+{
+    TempDir dir;
+    int file = ::open(dir.file("out").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ino_t out_before = inode_of(STDOUT_FILENO), err_before = inode_of(STDERR_FILENO);
+    int oldout = -1, olderr = -1;
+    ASSERT_EQ(con_swapstd(file, file, &oldout, &olderr), 0);
+    EXPECT_EQ(inode_of(STDOUT_FILENO), inode_of(file));
+    EXPECT_EQ(inode_of(STDERR_FILENO), inode_of(file));
+    EXPECT_EQ(inode_of(oldout), out_before);
+    EXPECT_EQ(inode_of(olderr), err_before);
+    std::printf("to out ");
+    std::fprintf(stderr, "to err");
+    ASSERT_EQ(con_restorestd(oldout, olderr), 0);
+    EXPECT_EQ(inode_of(STDOUT_FILENO), out_before);
+    EXPECT_EQ(inode_of(STDERR_FILENO), err_before);
+    EXPECT_EQ(fcntl(oldout, F_GETFD), -1) << "the saved copies are closed";
+    EXPECT_EQ(dir.read("out"), "to errto out ") << "what standard output held went out before the handles came back";
+    EXPECT_EQ(con_swapstd(-1, file, &oldout, &olderr), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(inode_of(STDOUT_FILENO), out_before) << "a failed swap changes nothing";
+    EXPECT_EQ(inode_of(STDERR_FILENO), err_before);
+    ::close(file);
+}
+
+TEST_F(Console, NullDeviceOpenedAndClosed)
+{
+    int fd = con_opennul();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "abc", 3), 3);
+    char c;
+    EXPECT_EQ(::read(fd, &c, 1), 0);
+    struct stat st {}, nul {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    ASSERT_EQ(stat("/dev/null", &nul), 0);
+    EXPECT_EQ(st.st_rdev, nul.st_rdev);
+    EXPECT_EQ(con_close(fd), 0);
+    EXPECT_EQ(con_close(fd), -1);
+    EXPECT_EQ(con_close(-1), -1);
 }
 
 TEST_F(Console, ModesAroundAChild)

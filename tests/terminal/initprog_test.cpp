@@ -52,7 +52,7 @@ void report_console()
         _exit(99);
 }
 
-template <typename F> ChildResult in_child(F f, con::MemCall fail = con::MemCall::title)
+template <typename F> ChildResult in_child(F f, con::MemCall fail = con::MemCall::push_title)
 {
     TempDir tmp;
     std::string errpath = tmp.file("stderr");
@@ -67,7 +67,7 @@ template <typename F> ChildResult in_child(F f, con::MemCall fail = con::MemCall
         ScreenTest::reset_all();
         base_reset_for_test();
         child_console = new con::MemConsole;
-        if (fail != con::MemCall::title)
+        if (fail != con::MemCall::push_title)
             child_console->fail(fail, -1);
         con_set_backend(child_console);
         dialogs_install(); // the error report's screens, as the program has them
@@ -184,7 +184,10 @@ TEST_F(Init, ConsoleThatCannotOpenFailsWithoutWaiting)
 {
     ChildResult r = in_child([] { initprog(); }, con::MemCall::open);
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("Cannot initialize program: "), std::string::npos) << r.err;
+    // The report as the terminal cannot show it: on standard error.
+    for (const char* part : {"*** A System Error Has Occurred ***", "\nCannot initialize program:\n",
+                             "\nmemory console failure\n"})
+        EXPECT_NE(r.err.find(part), std::string::npos) << part << " in " << r.err;
 }
 
 TEST_F(Init, BreakUnderTheDefaultDispositionEndsInOrder)

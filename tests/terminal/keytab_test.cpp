@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -156,6 +158,79 @@ TEST(KeyTable, Lookups)
     EXPECT_EQ(key_same_output("CLEL", keyidx_byname("CLSC")), 0);
     EXPECT_EQ(key_same_output("CLSC", keyidx_byname("HELP")), -1) << "HELP has no output";
     EXPECT_STREQ(termtype(), "IBM-PC");
+}
+
+// Standard output on a pipe for one test: what reached it without a flush.
+class StdoutPipe {
+public:
+    StdoutPipe()
+    {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        EXPECT_EQ(pipe2(fds_, O_NONBLOCK), 0);
+        dup2(fds_[1], STDOUT_FILENO);
+    }
+    ~StdoutPipe()
+    {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    StdoutPipe(const StdoutPipe&) = delete;
+    StdoutPipe& operator=(const StdoutPipe&) = delete;
+    std::string arrived()
+    {
+        std::string got;
+        char buf[256];
+        for (ssize_t n; (n = read(fds_[0], buf, sizeof buf)) > 0;)
+            got.append(buf, static_cast<size_t>(n));
+        return got;
+    }
+
+private:
+    int saved_ = -1;
+    int fds_[2] = {-1, -1};
+};
+
+// The raw writers reach standard output only while output is not held, and
+// a newline sends the line at once even though standard output is a pipe.
+TEST_F(Tfunc, RowOutputsAndCharacterCallbacksOnStandardOutput)
+{
+    StdoutPipe out;
+    int clel = keyidx_byname("CLEL");
+    int help = keyidx_byname("HELP");
+    int cron = keyidx_byname("CRON");
+    ASSERT_GE(clel, 0);
+    scrimage.holdlevel = 1;
+    EXPECT_EQ(tputrow(clel), clel) << "held: nothing written, still the index";
+    EXPECT_EQ(putc_stdout('h'), 0);
+    EXPECT_EQ(putc_screen('\n'), '\n') << "the screen callback ignores the hold";
+    EXPECT_EQ(out.arrived(), "\n");
+    scrimage.holdlevel = 0;
+    EXPECT_EQ(tputrow(clel), clel);
+    EXPECT_EQ(tputn(clel, 3), clel);
+    EXPECT_EQ(putc_stdout('a'), 'a');
+    EXPECT_EQ(out.arrived(), "") << "no newline yet: still buffered";
+    EXPECT_EQ(putc_stdout('\n'), '\n');
+    EXPECT_EQ(out.arrived(), "\x1b[K\x1b[K\x1b[K\x1b[Ka\n");
+    EXPECT_EQ(tputrow(help), -1) << "an input key has no output string";
+    EXPECT_EQ(tputn(help, 2), -1);
+    EXPECT_EQ(tputn(cron, 2), cron) << "an empty output string writes nothing";
+    EXPECT_EQ(tputrow(-1), -1);
+    EXPECT_EQ(tputrow(keytab.count), -1);
+    EXPECT_EQ(tputn(keytab.count, 1), -1);
+    RecordingClient client;
+    termclient_install(&client);
+    EXPECT_EQ(putc_screen('c'), 0);
+    EXPECT_EQ(putc_stdout('d'), 'd') << "only the screen callback gives way to a client";
+    termclient_install(nullptr);
+    EXPECT_EQ(putc_screen('\n'), '\n');
+    EXPECT_EQ(out.arrived(), "d\n");
+    scrimage.holdlevel = -1;
+    EXPECT_EQ(putc_stdout('\n'), '\n') << "a hold below 0 writes as well";
+    EXPECT_EQ(out.arrived(), "\n");
 }
 
 TEST(KeyTable, FunctionKeyNumbers)
