@@ -3,6 +3,7 @@
 #include "client_fixture.h"
 
 #include "platform/signals.h"
+#include "support/testutil.h"
 #include "terminal/initprog.h"
 
 #include <csignal>
@@ -86,12 +87,7 @@ TEST_F(LinkEnd, TheEndInsideAMessageLetsItFinishBeforeShutdown)
         close(link[1]);
         close(seen[1]);
         int status = 0;
-        pid_t r = 0;
-        for (int i = 0; i < 600 && r == 0; ++i) {
-            r = waitpid(tester, &status, WNOHANG);
-            if (r == 0)
-                usleep(50 * 1000);
-        }
+        pid_t r = wait_within(tester, &status, 30000);
         if (r == 0) {
             kill(-tester, SIGKILL);
             waitpid(tester, &status, 0);

@@ -4,6 +4,7 @@
 #include "platform/commport.h"
 #include "platform/process.h"
 #include "platform/signals.h"
+#include "support/testutil.h"
 
 #include <cerrno>
 #include <csignal>
@@ -283,12 +284,7 @@ TEST(Signals, TheEndRunsWithTheSignalsFreeAndGivesItsWaitsUp)
             _exit(3);
         }
         int status = 0;
-        pid_t r = 0;
-        for (int i = 0; i < 600 && r == 0; ++i) {
-            r = waitpid(tester, &status, WNOHANG);
-            if (r == 0)
-                usleep(50 * 1000);
-        }
+        pid_t r = wait_within(tester, &status, 30000);
         kill(-tester, SIGKILL);
         if (r == 0)
             waitpid(tester, &status, 0);

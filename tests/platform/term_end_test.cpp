@@ -1,6 +1,7 @@
 // SIGTERM and SIGHUP while the terminal takes no output: its writes are
 // bounded like the link's, and the end still puts the start modes back.
 #include "platform/signals.h"
+#include "support/testutil.h"
 #include "platform/term.h"
 
 #include <gtest/gtest.h>
@@ -42,16 +43,10 @@ TEST(TermEnd, ABlockedTerminalCannotHoldTheEnd)
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGHUP");
         // Nobody reads the master side: the terminal's output fills up.
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        TestPty pty = open_test_pty(80, 25);
+        int master = pty.master, slave = pty.slave;
         ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
         ASSERT_GE(slave, 0);
-        winsize ws{};
-        ws.ws_col = 80;
-        ws.ws_row = 25;
-        ioctl(master, TIOCSWINSZ, &ws);
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         pid_t tester = fork();

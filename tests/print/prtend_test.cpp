@@ -4,6 +4,7 @@
 #include "print_fixture.h"
 
 #include "platform/signals.h"
+#include "support/testutil.h"
 #include "terminal/scrimage.h"
 
 #include <csignal>
@@ -45,12 +46,7 @@ int in_tester(const std::function<void()>& work)
         _exit(3);
     }
     int status = 0;
-    pid_t r = 0;
-    for (int i = 0; i < 600 && r == 0; ++i) {
-        r = waitpid(tester, &status, WNOHANG);
-        if (r == 0)
-            usleep(50 * 1000);
-    }
+    pid_t r = wait_within(tester, &status, 30000);
     kill(-tester, SIGKILL);
     if (r == 0) {
         waitpid(tester, &status, 0);

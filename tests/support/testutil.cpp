@@ -6,6 +6,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TempDir::TempDir()
 {
@@ -104,4 +108,28 @@ std::string run_output(const std::string& command)
         out.append(buf, n);
     pclose(p);
     return out;
+}
+
+pid_t wait_within(pid_t pid, int* status, int ms)
+{
+    for (int waited = 0;; waited += 50) {
+        pid_t r = waitpid(pid, status, WNOHANG);
+        if (r != 0 || waited >= ms)
+            return r;
+        usleep(50 * 1000);
+    }
+}
+
+TestPty open_test_pty(int cols, int rows)
+{
+    TestPty t;
+    t.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0)
+        return t;
+    t.slave = ::open(ptsname(t.master), O_RDWR | O_NOCTTY);
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(t.master, TIOCSWINSZ, &ws);
+    return t;
 }

@@ -1,6 +1,7 @@
 // Small helpers shared by the unit tests: temporary directories, files, environment.
 #pragma once
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // A fresh directory under TMPDIR, removed with its contents at the end of the test.
@@ -42,3 +43,14 @@ std::string hex(const std::string& bytes);
 
 // Runs a shell command and returns what it wrote on standard output.
 std::string run_output(const std::string& command);
+
+// Waits up to ms for the process to end; its pid, or 0 if it is still
+// running (the caller decides what a hang means).
+pid_t wait_within(pid_t pid, int* status, int ms);
+
+// A pseudo-terminal of the given size, both sides open; -1 on failure.
+struct TestPty {
+    int master = -1;
+    int slave = -1;
+};
+TestPty open_test_pty(int cols, int rows);

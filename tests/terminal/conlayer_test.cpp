@@ -271,16 +271,10 @@ TEST(TerminalCursor, SizeOutsideTheRangeLeavesTheShapeAlone)
     } cases[] = {{"150", false}, {"0", false}, {"10", true}, {"100", true}};
     for (const Case& c : cases) {
         ScreenTest::reset_all();
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        TestPty pty = open_test_pty(80, 25);
+        int master = pty.master, slave = pty.slave;
         ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
         ASSERT_GE(slave, 0);
-        winsize ws{};
-        ws.ws_col = 80;
-        ws.ws_row = 25;
-        ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
         {
             con::TermConsole term({slave, slave, false, "xterm", "UTF-8"});
             con_set_backend(&term);
