@@ -406,8 +406,9 @@ prtRec* prtOpen()
             prtCur->spooled = 1;
         }
     }
-    if (!prtCur->spooled)
-        prtCur->eject = 1;
+    // A spooled job ends its own pages and the screen has none; the record
+    // may hold the mark from a job it opened before.
+    prtCur->eject = !prtCur->spooled && !prtCur->screen;
     prtCur->page = 1;
     send_init();
     return opened();
@@ -618,7 +619,8 @@ void prtNewPage()
         bool begun = r->line > 0 || (r->line == 0 && r->col > 0);
         if (!r->nopage && begun) {
             r->line %= page_length();
-            if (r->line != 0 || r->col > 0) {
+            // The screen has no page to eject: its page only ends.
+            if (!r->screen && (r->line != 0 || r->col > 0)) {
                 if (r->useff) {
                     prtChar('\f');
                 } else {

@@ -202,10 +202,12 @@ int act_roff(int i)
     return i;
 }
 
-bool cursor_moves_past_end()
+// Folds a cursor at or past the given column into the following rows and
+// scrolls it back onto the screen; true when it moved on to another row.
+bool fold_cursor(int limit)
 {
     bool moved = false;
-    while (curcol > SCR_COLS) {
+    while (curcol >= limit && curcol >= SCR_COLS) {
         curcol -= SCR_COLS;
         ++currow;
         moved = true;
@@ -216,6 +218,8 @@ bool cursor_moves_past_end()
     }
     return moved;
 }
+
+bool cursor_moves_past_end() { return fold_cursor(SCR_COLS + 1); }
 
 } // namespace
 
@@ -230,11 +234,13 @@ int tfunc(int c)
     if (ts.mcra_step != 0)
         return mcra_coord(c);
     if (c >= 32 && c <= 255) {
+        // A character after the last column wraps before it is written, so
+        // that on the bottom row it lands on the new row after the scroll,
+        // never below the screen.
+        bool moved = cursor_fold();
         scrfill(c, attrcur, 1, currow, curcol);
         ++curcol;
-        wrapped = 0;
-        if (cursor_moves_past_end())
-            wrapped = 1;
+        wrapped = moved || cursor_moves_past_end() ? 1 : 0;
         return c;
     }
     if (termmode < 0)
@@ -279,6 +285,8 @@ int cursor_to(int row, int col)
     curcol = col;
     return 0;
 }
+
+bool cursor_fold() { return fold_cursor(SCR_COLS); }
 
 void cursor_step()
 {

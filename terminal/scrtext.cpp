@@ -153,6 +153,7 @@ void showchar(int c)
         tfunc(c);
         return;
     }
+    cursor_fold();
     char b = static_cast<char>(c);
     scrputa(&b, 1, currow, curcol);
 }
@@ -169,6 +170,7 @@ void cursor_advance(int row, int col, int n)
 
 void putcell(int c)
 {
+    cursor_fold();
     char b = static_cast<char>(c);
     scrtext(&b, 1, currow, curcol);
     cursor_to(currow, curcol + 1);

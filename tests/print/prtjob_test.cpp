@@ -258,6 +258,85 @@ TEST_F(JobTest, ScreenJobShowsControlsAsDotsAndPausesAtAFormFeed)
     EXPECT_EQ(prtCur->stream, nullptr);
 }
 
+// Each flush of the screen leaves the last row as it shows then.
+class LastRowAtFlush : public ScreenOutput {
+public:
+    bool write(const ScrChange&) override { return true; }
+    void refresh(const ScrFrame&) override {}
+    void flush() override
+    {
+        const char* plane = reinterpret_cast<const char*>(scrimage.chars);
+        rows.emplace_back(plane + SCR_LASTROW * 80, 80);
+        screens.emplace_back(plane, SCR_ROWS * 80);
+    }
+    // Whether some flush showed the text anywhere on the screen.
+    bool showed(const std::string& text) const
+    {
+        for (const std::string& s : screens)
+            if (s.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> rows;
+    std::vector<std::string> screens;
+};
+
+// A line longer than the screen wraps on the bottom row as anywhere else;
+// the close shows " End " at its first pause: the screen has no page to eject.
+TEST_F(JobTest, ScreenJobWrapsOnTheBottomRowAndEndsAtOnce)
+{
+    struct Case {
+        const char* name;
+        const char* first_dest; // the record printed elsewhere before
+    } cases[] = {{"a new screen job", nullptr}, {"a file job turned to the screen", "file.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_print();
+        print_install();
+        dict("default", "#d\n");
+        if (c.first_dest) {
+            env.set("QXPRT", tmp.file(c.first_dest));
+            prtSetup();
+            ASSERT_NE(prtOpen(), nullptr);
+            prtString("x\n");
+            ASSERT_EQ(prtSetCode(3, ""), prtCur);
+        } else {
+            env.set("QXPRT", "SCREEN");
+            prtSetup();
+            ASSERT_NE(prtOpen(), nullptr);
+        }
+        ASSERT_EQ(prtCur->screen, 1);
+        scrclrscr();
+        cursor_to(23, 0);
+        prtString(("A1\n" + std::string(80, 'a') + "bcdef\nB3\n").c_str());
+        EXPECT_EQ(plane_row(19), "A1" + std::string(78, ' '));
+        EXPECT_EQ(plane_row(20), std::string(80, 'a'));
+        EXPECT_EQ(plane_row(21), "bcdef" + std::string(75, ' '));
+        EXPECT_EQ(plane_row(22), "B3" + std::string(78, ' '));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(scrimage.chars) + 1920, 80), std::string(80, ' '))
+            << "nothing below the screen";
+        scrrefresh();
+        const std::vector<std::string> shown = console.dump();
+        ASSERT_EQ(prtOpen(), prtCur) << "a new document on the open job";
+        scrrefresh();
+        EXPECT_EQ(console.dump(), shown) << "its page ended without blank lines";
+        EXPECT_EQ(prtCur->page, 1);
+
+        console.push_key('X', 0x2D, 'x');
+        LastRowAtFlush seen;
+        scr_add_output(&seen);
+        prtClose();
+        scr_remove_output(&seen);
+        ASSERT_TRUE(seen.showed("Press any key to continue"));
+        for (const std::string& row : seen.rows) {
+            if (row.find("Press any key to continue") != std::string::npos) {
+                EXPECT_NE(row.find("End"), std::string::npos) << "a pause before the last: " << row;
+            }
+        }
+        EXPECT_EQ(prtCur->stream, nullptr);
+    }
+}
+
 std::vector<std::string> commands_run;
 long record_command(const char* command)
 {
@@ -313,29 +392,6 @@ TEST_F(JobTest, ErrorReportHardcopyGoesThroughThePrintJob)
     EXPECT_NE(got.find("\r\n"), std::string::npos) << "lines end by the dictionary's mode";
     EXPECT_EQ(prtCur->stream, nullptr);
 }
-
-// Each flush of the screen leaves the last row as it shows then.
-class LastRowAtFlush : public ScreenOutput {
-public:
-    bool write(const ScrChange&) override { return true; }
-    void refresh(const ScrFrame&) override {}
-    void flush() override
-    {
-        const char* plane = reinterpret_cast<const char*>(scrimage.chars);
-        rows.emplace_back(plane + SCR_LASTROW * 80, 80);
-        screens.emplace_back(plane, SCR_ROWS * 80);
-    }
-    // Whether some flush showed the text anywhere on the screen.
-    bool showed(const std::string& text) const
-    {
-        for (const std::string& s : screens)
-            if (s.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> rows;
-    std::vector<std::string> screens;
-};
 
 // The print command takes the report and then refuses the job: the operator
 // reads "Hardcopy Failed" on the last row while dalvo waits, then it goes.

@@ -3,6 +3,7 @@
 
 #include "base/errstate.h"
 #include "terminal/keytab.h"
+#include "terminal/scrtext.h"
 #include "terminal/testreset.h"
 
 #include <cstdio>
@@ -41,14 +42,43 @@ TEST_F(Tfunc, EightyFirstCharacterWrapsAndTheLineFeedAfterItDoesNothing)
     EXPECT_EQ(wrapped, 0);
 }
 
-TEST_F(Tfunc, WrapOnTheLastRowScrolls)
+// A character written after the last column goes to column 0 of the next
+// row; on the bottom row the screen scrolls first, and nothing is drawn on
+// the console's 25th row.
+TEST_F(Tfunc, ACharacterAfterTheLastColumnWrapsOntoTheScreen)
 {
-    scrfillc('x', 80, 1, 0);
-    cursor_to(23, 79);
-    tfunc('a');
-    tfunc('b'); // lands after the last column: row 24 in the image, then the screen scrolls
-    EXPECT_EQ(currow, 23);
-    EXPECT_EQ(plane_row(0), std::string(80, 'x'));
+    struct Writer {
+        const char* name;
+        void (*write)();
+        char shown; // as the image holds it
+    } writers[] = {
+        {"tfunc", [] { tfunc('b'); }, 'b'},
+        {"showchar of a control code", [] { showchar(7); }, 7},
+        {"putcell", [] { putcell('b'); }, 'b'},
+    };
+    for (const Writer& w : writers) {
+        for (int row : {5, 23}) {
+            SCOPED_TRACE(std::string(w.name) + " on row " + std::to_string(row));
+            scrclrscr();
+            scrfillc('x', 80, 1, 0);
+            scrrefresh();
+            cursor_to(row, 79);
+            tfunc('a');
+            ASSERT_EQ(curcol, 80);
+            w.write();
+            const int landed = row == 23 ? 23 : row + 1;
+            EXPECT_EQ(currow, landed);
+            EXPECT_EQ(curcol, 1);
+            EXPECT_EQ(plane_row(landed), std::string(1, w.shown) + std::string(79, ' '));
+            EXPECT_EQ(plane_row(landed - 1), std::string(79, ' ') + "a");
+            EXPECT_EQ(plane_row(0), row == 23 ? std::string(80, 'x') : std::string(80, ' '))
+                << "the screen scrolled only for the bottom row";
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(scrimage.chars) + 1920, 80), std::string(80, ' '))
+                << "the 25th row of the image";
+            scrrefresh();
+            EXPECT_EQ(console_row(24), "") << "the console's 25th row";
+        }
+    }
 }
 
 TEST_F(Tfunc, CursorToFoldsPositions)
