@@ -216,8 +216,9 @@ int numparse(const char* text, int width, decnum* out)
 
 int numfmt(const decnum* rec, char* field, int width, int code)
 {
+    // A field of no width holds no number.
     if (width <= 0)
-        return iserr(rec) ? 0 : 1;
+        return 0;
     std::memset(field, ' ', width);
     if (iserr(rec)) {
         writemarker(field, width, rec->d[0]);

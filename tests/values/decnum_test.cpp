@@ -197,13 +197,19 @@ TEST_F(DecNum, FormatsUnderEdits)
         {"9.6", 1, 10, "/", 0},
         {"9.4", 1, 9, "9", 1},
         {"-5", 2, 36, "-5", 1},
+        // A field of no width holds nothing, not even a marker.
+        {"5", 0, 12, "", 0},
+        {"0", 0, 9, "", 0},
+        {"/D0", 0, 12, "", 0},
+        {"5", -1, 12, "", 0},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.value) + " code " + std::to_string(k.code));
+        SCOPED_TRACE(std::string(k.value) + " code " + std::to_string(k.code) + " width " + std::to_string(k.width));
         decnum r = parse(k.value);
-        std::string field(k.width, '#');
+        const size_t width = k.width > 0 ? static_cast<size_t>(k.width) : 0;
+        std::string field(width + 1, '#'); // one byte past the field stays
         EXPECT_EQ(numfmt(&r, field.data(), k.width, k.code), k.result);
-        EXPECT_EQ(field, k.want);
+        EXPECT_EQ(field, std::string(k.want) + "#");
     }
 }
 
