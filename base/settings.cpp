@@ -127,7 +127,6 @@ void fix_path()
     } else {
         cfg.path = std::string(progdir()) + "/zr/lib/config";
     }
-    errfile_set(cfg.path.c_str());
     cfg.have_path = true;
 }
 
@@ -264,8 +263,16 @@ const char* getsetting(const char* name)
     if (cfg.guard)
         return nullptr;
     LookupGuard guard;
-    if (!cfg.have_table && cfg_open(0) != 0)
-        return nullptr;
+    if (!cfg.have_table) {
+        // A missing file is no error: the caller's error state, errno
+        // included, is left as it was for the report that may follow.
+        int saved = errno;
+        int r = cfg_open(0);
+        if (r >= 0)
+            errno = saved;
+        if (r != 0)
+            return nullptr;
+    }
     int slot = cfg_find(key);
     if (slot < 0)
         return nullptr;
@@ -340,7 +347,6 @@ int cfg_readlines(int append, FILE* stream)
 int cfg_read_default()
 {
     std::string path = std::string(progdir()) + "/zr/lib/config";
-    errfile_set(path.c_str());
     FILE* f = xfopen_text(path.c_str(), "r");
     if (!f)
         return 1;

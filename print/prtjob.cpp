@@ -388,12 +388,13 @@ prtRec* prtOpen()
         prtCur->dest = dest;
         open_dest(dest.c_str(), append ? "a" : "w");
     }
-    prtCur->timeout = write_timeout_ms();
     if (!prtJobOpen(prtCur)) {
         errsub = 0;
         errnum = -1;
         return nullptr;
     }
+    if (prtCur->stream)
+        prtCur->timeout = write_timeout_ms();
     if (prtCur->job) {
         prtCur->spooled = 1;
     } else if (prtCur->stream != stdout && prtIsDevice(prtCur->dest.c_str())) {

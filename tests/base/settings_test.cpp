@@ -4,7 +4,9 @@
 #include "support/testutil.h"
 #include "base/testreset.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -131,6 +133,41 @@ TEST_F(Settings, NoFileAnswersFromEnvironmentAndRetries)
     EXPECT_EQ(value("QXFOO"), "late") << "while no file was read, each lookup tries again";
     write_file(config(), "QXFOO=changed\n");
     EXPECT_EQ(value("QXFOO"), "late") << "once read, the file is kept";
+}
+
+// A caller sets its error state, then looks a setting up before it reports:
+// a missing file leaves the error as the caller set it.
+TEST_F(Settings, LookupsWithoutAFileLeaveTheCallersError)
+{
+    struct Case {
+        const char* name;
+        const char* named; // QXCONFIG, relative to the temporary directory
+        const char* file;  // written there, or none
+    } cases[] = {
+        {"no file", nullptr, nullptr},
+        {"a named file and the default missing", "missing", nullptr},
+        {"the default file read", nullptr, "zr/lib/config"},
+        {"a named missing file falls back to the default", "missing", "zr/lib/config"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        base_reset_for_test();
+        std::remove(config().c_str());
+        if (c.named)
+            env.set("QXCONFIG", tmp.file(c.named));
+        else
+            env.unset("QXCONFIG");
+        if (c.file)
+            write_file(tmp.file(c.file), "QXBAR=1\n");
+        seterr(-1, 7, "/dest/of/the/caller");
+        errno = EACCES;
+        EXPECT_EQ(value("QXFOO"), "<none>");
+        EXPECT_EQ(value("QXBAR"), c.file ? "1" : "<none>");
+        EXPECT_EQ(errnum, -1);
+        EXPECT_EQ(errsub, 7);
+        EXPECT_STREQ(errfile, "/dest/of/the/caller");
+        EXPECT_EQ(errno, EACCES) << std::strerror(errno);
+    }
 }
 
 TEST_F(Settings, GuardIsClearedWhenNoLineMatches)

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <fcntl.h>
 #include <poll.h>
@@ -126,14 +127,26 @@ TEST_F(JobTest, CharacterDeviceAndFailingDevice)
     EXPECT_EQ(prtCur->stream, nullptr);
 }
 
+// The failure names the destination whether or not a configuration file
+// answers the lookups that follow the open.
 TEST_F(JobTest, OpenFailures)
 {
-    dict("default", "#d\n");
-    env.set("QXPRT", tmp.file("no/such/dir/out.txt"));
-    prtSetup();
-    EXPECT_EQ(prtOpen(), nullptr);
-    EXPECT_EQ(errnum, -1);
-    EXPECT_EQ(std::string(errfile), tmp.file("no/such/dir/out.txt"));
+    for (const char* config : {"", "missing-config"}) {
+        SCOPED_TRACE(std::string("QXCONFIG=") + config);
+        reset_print();
+        print_install();
+        base_reset_for_test();
+        if (*config)
+            env.set("QXCONFIG", tmp.file(config));
+        dict("default", "#d\n");
+        env.set("QXPRT", tmp.file("no/such/dir/out.txt"));
+        prtSetup();
+        errno = 0;
+        EXPECT_EQ(prtOpen(), nullptr);
+        EXPECT_EQ(errnum, -1);
+        EXPECT_EQ(std::string(errfile), tmp.file("no/such/dir/out.txt"));
+        EXPECT_EQ(errno, ENOENT) << std::strerror(errno);
+    }
 }
 
 TEST_F(JobTest, JobToANamedPipe)
