@@ -27,17 +27,17 @@ namespace {
 
 int act_clear(int i)
 {
-    scrclrscr();
+    con_clrscr();
     return i;
 }
 int act_clreos(int i)
 {
-    scrclreos();
+    con_clreos();
     return i;
 }
 int act_clreol(int i)
 {
-    scrclreol();
+    con_clreol();
     return i;
 }
 int act_move(int i, int row, int col)

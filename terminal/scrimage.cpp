@@ -329,14 +329,14 @@ void scrrestore(const unsigned char* buffer, int n, int row, int col)
     section.pop();
 }
 
-void scrclrscr()
+void con_clrscr()
 {
     scrsetfill(' ', attrnormal, CON_CELLS, 0, 0);
     publish(change(ScrChange::ClearScreen, CON_CELLS, 0, 0, ' ', attrnormal, true));
     cursor_to(0, 0);
 }
 
-void scrclreos()
+void con_clreos()
 {
     int row = currow, col = curcol;
     int n = CON_CELLS - row * SCR_COLS - col;
@@ -346,7 +346,7 @@ void scrclreos()
     publish(change(ScrChange::FillCells, n, row, col, ' ', attrnormal, true));
 }
 
-void scrclreol()
+void con_clreol()
 {
     int row = currow, col = curcol;
     int n = SCR_COLS - col;

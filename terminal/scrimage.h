@@ -68,9 +68,9 @@ void scrrestore(const unsigned char* buffer, int n, int row, int col);
 
 // The clear actions of the key-function table: the whole console, from the
 // cursor to the end of the console, from the cursor to the end of its row.
-void scrclrscr();
-void scrclreos();
-void scrclreol();
+void con_clrscr();
+void con_clreos();
+void con_clreol();
 
 // The cursor on the outputs: showing it waits while output is held, and so
 // does moving it.

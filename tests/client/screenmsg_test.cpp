@@ -148,7 +148,7 @@ TEST_F(ScreenMsgTest, ClearingRowsThroughTheConsoleLayerWhenTheClientAsks)
     EnvGuard env;
     env.set("ZRCLIENT_FEATURE", "1");
     attach();
-    scrclrscr();
+    con_clrscr();
     client_screen_update(0, 0, 1);
     std::vector<Msg> m = messages();
     ASSERT_GE(m.size(), 1u);
@@ -205,17 +205,17 @@ TEST_F(ScreenMsgTest, TheClientsGridFollowsClearsAndRedraws)
         const char* what;
     } steps[] = {
         {[&] { text("Current file name: cust", 0, 0); text("Main Menu", 5, 30); }, "first frame"},
-        {[&] { scrclrscr(); text("Current file name: cust", 0, 0); text("Main Menu", 5, 30); }, "cleared, same texts"},
-        {[&] { scrclrscr(); text("Current file name: cust", 0, 0); }, "cleared, the menu gone"},
-        {[&] { text("Sub Menu", 5, 30); scrgotoxy(5, 34); scrclreol(); text("Menu", 5, 34); }, "line cut, redrawn"},
-        {[&] { scrclrscr(); scrrefresh(); text("Current file name: cust", 0, 0); }, "a refresh in between"},
+        {[&] { con_clrscr(); text("Current file name: cust", 0, 0); text("Main Menu", 5, 30); }, "cleared, same texts"},
+        {[&] { con_clrscr(); text("Current file name: cust", 0, 0); }, "cleared, the menu gone"},
+        {[&] { text("Sub Menu", 5, 30); scrgotoxy(5, 34); con_clreol(); text("Menu", 5, 34); }, "line cut, redrawn"},
+        {[&] { con_clrscr(); scrrefresh(); text("Current file name: cust", 0, 0); }, "a refresh in between"},
     };
     for (const char* feature : {"0", "1"}) {
         EnvGuard env;
         env.set("ZRCLIENT_FEATURE", feature);
         client_reset_for_test();
         fresh_pair();
-        scrclrscr();
+        con_clrscr();
         take();
         ClientGrid grid;
         for (const Step& s : steps) {

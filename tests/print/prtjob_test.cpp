@@ -319,7 +319,7 @@ TEST_F(JobTest, ScreenJobWrapsOnTheBottomRowAndEndsAtOnce)
             ASSERT_NE(prtOpen(), nullptr);
         }
         ASSERT_EQ(prtCur->screen, 1);
-        scrclrscr();
+        con_clrscr();
         cursor_to(23, 0);
         prtString(("A1\n" + std::string(80, 'a') + "bcdef\nB3\n").c_str());
         EXPECT_EQ(plane_row(19), "A1" + std::string(78, ' '));

@@ -59,7 +59,7 @@ TEST_F(Tfunc, ACharacterAfterTheLastColumnWrapsOntoTheScreen)
     for (const Writer& w : writers) {
         for (int row : {5, 23}) {
             SCOPED_TRACE(std::string(w.name) + " on row " + std::to_string(row));
-            scrclrscr();
+            con_clrscr();
             scrfillc('x', 80, 1, 0);
             scrrefresh();
             cursor_to(row, 79);
