@@ -206,6 +206,32 @@ class Reports(DalvoTest):
         self.assertEqual(p.exit_code(), 0)
 
 
+    def test_a_hardcopy_on_the_screen_keeps_a_wrapped_line_whole_and_ends_at_once(self):
+        # The report's file line is longer than the screen and is printed on
+        # the bottom row: it wraps onto the next row, below the screen nothing.
+        script = "s" * 60 + ".sh"
+        main_menu(self.tree, [{"key": "M", "text": "Missing script", "cmd": "/zr/menus/" + script}])
+        self.tree.write("zr/lib/default.prt", "#d\n")
+        p = self.start(env={"QXTEMP": self.tree.path(), "QXPRT": "SCREEN"})
+        p.wait_for("Main Menu")
+        p.keys("m")
+        p.wait_for("Hardcopy")
+        p.keys("h")
+        s = p.wait_for("Press any key to continue")
+        rows = s.split("\n")
+        self.assertIn("End", rows[23], "the first pause is the last: no page is ejected")
+        self.assertEqual(rows[24].strip(), "", "nothing on the terminal's 25th row")
+        path = self.tree.path("zr/menus/" + script)
+        self.assertTrue(any((a + b).startswith(path + ":") for a, b in zip(rows, rows[1:])),
+                        "the wrapped line is whole:\n" + s)
+        p.keys("z")
+        p.wait_gone("Press any key to continue")
+        p.keys("Enter")
+        p.wait_for("Enter Selection")
+        p.keys("x")
+        self.assertEqual(p.exit_code(), 0)
+
+
 class Dialogs(DalvoTest):
     """A break in the run-a-menu or the set-file-name dialog ends the dialog
     and leaves the menu level as it was."""
