@@ -16,12 +16,20 @@ struct SigState {
     volatile std::sig_atomic_t caught = 0;
     volatile std::sig_atomic_t count = 0; // termination signals so far
     bool ending = false;
+    volatile std::sig_atomic_t timer_ran_out = 0;
 };
 
 SigState ss;
 
 // How long one wait of the end may hold it.
 constexpr int end_wait_ms = 1000;
+
+long now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
 
 // Only records the signal; the first one decides the exit code. The
 // console's wait sleeps on its own pipe, which the wake-up reaches.
@@ -63,24 +71,22 @@ private:
 };
 
 // Once the end runs, its writes are bounded: SIGALRM interrupts a write
-// that a reader has not let through within a second.
+// that a reader has not let through within a second. It goes on firing
+// after that, so a write begun just as the second ran out is cut too.
 class EndWriteTimer {
 public:
-    explicit EndWriteTimer(bool on) : on_(on)
+    EndWriteTimer() : deadline_(now_ms() + end_wait_ms)
     {
-        if (!on_)
-            return;
+        ss.timer_ran_out = 0;
         struct sigaction sa = {};
-        sa.sa_handler = [](int) {};
+        sa.sa_handler = [](int) { ss.timer_ran_out = 1; };
         sigemptyset(&sa.sa_mask);
         sigaction(SIGALRM, &sa, &before_);
-        itimerval once = {{0, 0}, {end_wait_ms / 1000, (end_wait_ms % 1000) * 1000}};
+        itimerval once = {{0, 10 * 1000}, {end_wait_ms / 1000, (end_wait_ms % 1000) * 1000}};
         setitimer(ITIMER_REAL, &once, nullptr);
     }
     ~EndWriteTimer()
     {
-        if (!on_)
-            return;
         int e = errno;
         itimerval off = {};
         setitimer(ITIMER_REAL, &off, nullptr);
@@ -89,9 +95,15 @@ public:
     }
     EndWriteTimer(const EndWriteTimer&) = delete;
     EndWriteTimer& operator=(const EndWriteTimer&) = delete;
+    bool ran_out() const { return ss.timer_ran_out != 0; }
+    int left_ms() const
+    {
+        long left = deadline_ - now_ms();
+        return left < 0 ? 0 : static_cast<int>(left);
+    }
 
 private:
-    bool on_;
+    long deadline_;
     struct sigaction before_ = {};
 };
 
@@ -129,13 +141,6 @@ namespace {
 bool end_due() { return ss.caught && !ss.ending && ss.end; }
 
 timespec span(long ms) { return {ms / 1000, (ms % 1000) * 1000000L}; }
-
-long now_ms()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
 
 // A wait of the end: a second at most, and a further termination signal
 // cuts it short; either way it gives up as a time-out (0). Other signals
@@ -201,18 +206,64 @@ long sig_read(int fd, void* buf, unsigned long n)
     }
 }
 
+namespace {
+
+bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
+
+// After a write that would have blocked: true when fd may take bytes
+// again (or a signal came, for the caller to look at), false with errno
+// when it never will or the end's wait ran out.
+bool writable_again(int fd, int timeout_ms)
+{
+    pollfd p{fd, POLLOUT, 0};
+    int r = sig_poll(&p, 1, timeout_ms);
+    if (r < 0)
+        return errno == EINTR;
+    if (r == 0) {
+        errno = EINTR;
+        return false;
+    }
+    // Without POLLOUT it is gone (a reader that left); with it, the write
+    // that follows tells.
+    if (!(p.revents & POLLOUT)) {
+        errno = p.revents & POLLNVAL ? EBADF : EPIPE;
+        return false;
+    }
+    return true;
+}
+
+// A write of the end: a second at most, cut short by a further
+// termination signal; every other signal is written through.
+long end_write(int fd, const void* buf, unsigned long n)
+{
+    EndWriteTimer timer;
+    std::sig_atomic_t seen = ss.count;
+    for (;;) {
+        long r = write(fd, buf, n);
+        if (r >= 0 || (errno != EINTR && !would_block(errno)))
+            return r;
+        if (timer.ran_out() || ss.count != seen) {
+            errno = EINTR;
+            return -1;
+        }
+        if (errno != EINTR && !writable_again(fd, timer.left_ms()))
+            return -1;
+    }
+}
+
+} // namespace
+
 long sig_write(int fd, const void* buf, unsigned long n)
 {
     for (;;) {
         sig_end_check();
-        long r;
-        {
-            EndWriteTimer timer(ss.ending);
-            r = write(fd, buf, n);
-        }
-        if (r >= 0 || errno != EINTR)
-            return r;
         if (ss.ending)
+            return end_write(fd, buf, n);
+        long r = write(fd, buf, n);
+        if (r >= 0 || (errno != EINTR && !would_block(errno)))
+            return r;
+        // A descriptor left non-blocking waits as a blocking one would.
+        if (errno != EINTR && !writable_again(fd, -1))
             return -1;
     }
 }

@@ -36,9 +36,12 @@ int sig_poll(pollfd* fds, nfds_t n, int timeout_ms);
 long sig_read(int fd, void* buf, unsigned long n);
 
 // write() to a descriptor whose reader may stop taking bytes: a
-// termination signal that interrupts it starts the end. Once the end runs,
-// a write that its reader has not let through within a second, or that a
-// signal interrupts, is given up (-1, EINTR): a reader that never reads
-// cannot hold the end. The write is not polled for first: poll counts a
-// small pipe full while a write still fits.
+// termination signal that interrupts it starts the end, other signals are
+// written through, and a descriptor left non-blocking is waited for as
+// long as a blocking write would wait; a reader that is gone fails it.
+// Once the end runs, a write that its reader has not let through within a
+// second, or that a further termination signal interrupts, is given up
+// (-1, EINTR): a reader that never reads cannot hold the end. The write is
+// not polled for first: poll counts a small pipe full while a write still
+// fits.
 long sig_write(int fd, const void* buf, unsigned long n);

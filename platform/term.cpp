@@ -515,16 +515,10 @@ void TermConsole::send(const std::string& bytes) {
     unsent_ += bytes;
     while (out_tty_ && unsent_at_ < unsent_.size()) {
         long n = sig_write(out_, unsent_.data() + unsent_at_, unsent_.size() - unsent_at_);
-        if (n > 0) {
+        if (n > 0)
             unsent_at_ += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd pfd{out_, POLLOUT, 0};
-            if (::poll(&pfd, 1, 1000) <= 0)
-                out_tty_ = false;
-        } else {
-            // A dead terminal, or one the end gave up on: write nothing more.
+        else // a terminal that is gone, or one the end gave up on: write nothing more
             out_tty_ = false;
-        }
     }
     unsent_.clear();
     unsent_at_ = 0;

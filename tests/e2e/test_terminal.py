@@ -31,6 +31,11 @@ def start_log(tree):
 
 LOGGED_START = ["Cannot initialize program: ", "ringbell", "calling showerr", "done"]
 
+# A parent that leaves the terminal's open file non-blocking.
+NONBLOCKING_PARENT = ("python3", "-c", "import fcntl, os, sys\n"
+                      "fcntl.fcntl(1, fcntl.F_SETFL, fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK)\n"
+                      "os.execv(sys.argv[1], sys.argv[1:])\n")
+
 
 class Leaving(DalvoTest):
     def test_x_leaves_the_cursor_shown_and_default_attributes(self):
@@ -64,6 +69,25 @@ class Repaint(DalvoTest):
         p.keys("C-l")
         s = p.wait_gone("FOREIGN-TEXT")
         self.assertIn("Terminal Menu", s)
+
+    def test_a_terminal_that_stops_reading_a_while_shows_the_screen_again(self):
+        """On the standard handles, left non-blocking, with nobody reading
+        the terminal for seconds while dalvo repaints again and again: it
+        draws again once the terminal reads on."""
+        main_menu(self.tree)
+        p = self.start(wrap=NONBLOCKING_PARENT, env={"QXNEWNTCONSOLE": "OFF"})
+        p.wait_for("Terminal Menu")
+        dalvo = p.dalvo_pid()
+        server = int(p.tmux("display-message", "-p", "#{pid}").stdout)
+        os.kill(server, signal.SIGSTOP)
+        try:
+            for _ in range(200):
+                os.kill(dalvo, signal.SIGWINCH)
+                time.sleep(0.015)
+        finally:
+            os.kill(server, signal.SIGCONT)
+        p.keys("M-F10")
+        p.wait_for("To Continue")
 
     def test_shrinking_shows_a_notice_and_growing_repaints(self):
         main_menu(self.tree)

@@ -294,4 +294,89 @@ TEST(Signals, TheEndRunsWithTheSignalsFreeAndGivesItsWaitsUp)
     }
 }
 
+// Inside the end, a wait that a signal other than SIGTERM or SIGHUP
+// interrupts goes on: a SIGINT must not cut the client's last message or
+// the terminal's restoring bytes. A further termination signal still cuts
+// it. A helper sends the signal while the wait blocks and, once it was
+// handled, lets the wait through well within the end's second; after a
+// termination signal it does so a little later, when a wait that was cut
+// has given up (a child's end is looked at once more then).
+TEST(Signals, InsideTheEndOnlyAFurtherTerminationSignalCutsAWait)
+{
+    constexpr int WAITED = 10, CUT = 11;
+    struct Wait {
+        const char* what;
+        std::function<void()> setup;
+        std::function<bool()> run; // true: the wait got what it waited for
+        std::function<void()> release;
+    };
+    static int fds[2];
+    static pid_t child = -1;
+    const Wait waits[] = {
+        {"a write to a full pipe", [] { fill(fds[1]); },
+         [] {
+             char block[4096] = {};
+             return sig_write(fds[1], block, sizeof block) == static_cast<long>(sizeof block);
+         },
+         [] {
+             char block[4096];
+             [[maybe_unused]] ssize_t n = read(fds[0], block, sizeof block);
+         }},
+        {"a read of a silent pipe", [] {},
+         [] {
+             char c = 0;
+             return sig_read(fds[0], &c, 1) == 1 && c == 'x';
+         },
+         [] { [[maybe_unused]] ssize_t n = write(fds[1], "x", 1); }},
+        {"a child's end", [] { child = proc_start(proc_plan("exec sleep 60"), nullptr); },
+         [] {
+             long code = 0;
+             return child > 0 && proc_wait(child, &code) && code == -SIGKILL;
+         },
+         [] { kill(child, SIGKILL); }},
+    };
+    const struct {
+        int sig;
+        int expected;
+    } rows[] = {{SIGINT, WAITED}, {SIGQUIT, WAITED}, {SIGWINCH, WAITED}, {SIGCHLD, WAITED},
+                {SIGTERM, CUT},   {SIGHUP, CUT}};
+    for (const Wait& w : waits) {
+        for (const auto& row : rows) {
+            static const Wait* wait;
+            static int sig, told[2];
+            static bool cut;
+            wait = &w;
+            sig = row.sig;
+            cut = row.expected == CUT;
+            int r = in_tester([] {
+                if (pipe(fds) != 0 || pipe(told) != 0)
+                    return 2;
+                wait->setup();
+                sig_startup([](int) {
+                    pid_t self = getpid();
+                    if (fork() == 0) {
+                        close(told[1]);
+                        usleep(100 * 1000);
+                        kill(self, sig);
+                        char c;
+                        if (read(told[0], &c, 1) != 1)
+                            _exit(0);
+                        if (cut)
+                            usleep(300 * 1000);
+                        wait->release();
+                        _exit(0);
+                    }
+                    _exit(wait->run() ? WAITED : CUT);
+                });
+                announce_signal(sig, told[1]);
+                raise(SIGTERM);
+                sig_end_check();
+                return 3;
+            });
+            EXPECT_EQ(r, row.expected) << w.what << ", signal " << row.sig << " (" << WAITED << ": waited through, "
+                                       << CUT << ": cut)";
+        }
+    }
+}
+
 } // namespace

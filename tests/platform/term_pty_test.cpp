@@ -1,4 +1,5 @@
 #include "platform/term.h"
+#include "support/testutil.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -527,6 +529,82 @@ TEST_F(PtyTest, RepaintResizeAndTooSmallNotice) {
     type("c");
     ASSERT_EQ(t.read_input(ev), 1);
     EXPECT_EQ(ev.key_event.ch, 'c');
+}
+
+// The terminal's file left non-blocking by an earlier program: a child
+// writes much more than the terminal holds, then the marker, and ends
+// with 0. Returns once it is about to write.
+pid_t start_writer(int master, int slave, int bytes, const std::string& marker) {
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    pid_t writer = fork();
+    if (writer == 0) {
+        ::close(master);
+        ::close(ready[0]);
+        fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+        TermConsole t({slave, slave, false, "xterm", "UTF-8"});
+        if (!t.open() || ::write(ready[1], "r", 1) != 1)
+            _exit(2);
+        std::string line(1000, 'x');
+        for (int done = 0; done < bytes; done += static_cast<int>(line.size()))
+            t.write_text(line.data(), static_cast<int>(line.size()));
+        t.write_text(marker.data(), static_cast<int>(marker.size()));
+        _exit(0);
+    }
+    ::close(ready[1]);
+    char c;
+    if (writer > 0 && ::read(ready[0], &c, 1) != 1)
+        writer = -1;
+    ::close(ready[0]);
+    return writer;
+}
+
+// Until the terminal has taken all it holds: a byte of the test's own
+// (not an 'x') no longer goes in, again and again.
+void wait_until_full(int slave) {
+    for (int refused = 0; refused < 5;) {
+        refused = ::write(slave, "z", 1) < 0 && errno == EAGAIN ? refused + 1 : 0;
+        usleep(50 * 1000);
+    }
+}
+
+// Nobody reads the terminal for more than a second once it is full (flow
+// control, a slow link): the output waits for it and nothing is lost.
+TEST_F(PtyTest, AStalledNonBlockingTerminalGetsAllItsOutputLater) {
+    const int bytes = 200000;
+    pid_t writer = start_writer(master, slave, bytes, "<after the stall>");
+    ASSERT_GT(writer, 0);
+    wait_until_full(slave); // the writer's file is the same, non-blocking
+    usleep(1500 * 1000);
+    std::string got = read_until("<after the stall>");
+    int status = 0;
+    pid_t r = wait_within(writer, &status, 30000);
+    if (r == 0) {
+        kill(writer, SIGKILL);
+        waitpid(writer, &status, 0);
+    }
+    EXPECT_NE(got.find("<after the stall>"), std::string::npos) << "output stopped after the stall";
+    EXPECT_EQ(std::count(got.begin(), got.end(), 'x'), bytes);
+    ASSERT_NE(r, 0) << "the writer hung";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A terminal that is gone while the output waits for it ends the wait.
+TEST_F(PtyTest, AHangUpEndsTheWaitForTheTerminal) {
+    pid_t writer = start_writer(master, slave, 200000, "<end>");
+    ASSERT_GT(writer, 0);
+    usleep(200 * 1000);
+    ::close(master);
+    master = -1;
+    int status = 0;
+    pid_t r = wait_within(writer, &status, 30000);
+    if (r == 0) {
+        kill(writer, SIGKILL);
+        waitpid(writer, &status, 0);
+    }
+    ASSERT_NE(r, 0) << "the writer went on waiting for a terminal that is gone";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(TermNotATerminal, WritesNothing) {

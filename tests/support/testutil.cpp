@@ -1,5 +1,7 @@
 #include "support/testutil.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,6 +120,35 @@ pid_t wait_within(pid_t pid, int* status, int ms)
             return r;
         usleep(50 * 1000);
     }
+}
+
+namespace {
+
+struct Announced {
+    struct sigaction before = {};
+    int fd = -1;
+};
+Announced announced[NSIG];
+
+void announcing(int sig)
+{
+    const struct sigaction& before = announced[sig].before;
+    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN)
+        before.sa_handler(sig);
+    int e = errno;
+    [[maybe_unused]] ssize_t n = write(announced[sig].fd, "s", 1);
+    errno = e;
+}
+
+} // namespace
+
+void announce_signal(int sig, int fd)
+{
+    announced[sig].fd = fd;
+    struct sigaction sa = {};
+    sa.sa_handler = announcing;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, &announced[sig].before);
 }
 
 TestPty open_test_pty(int cols, int rows)

@@ -48,6 +48,12 @@ std::string run_output(const std::string& command);
 // running (the caller decides what a hang means).
 pid_t wait_within(pid_t pid, int* status, int ms);
 
+// Puts a handler for sig in front of the one set (with no SA_RESTART, so
+// that it interrupts a blocking call as dalvo's own handlers do): it runs
+// the one set, then writes one byte to fd, so that a test knows the signal
+// was handled.
+void announce_signal(int sig, int fd);
+
 // A pseudo-terminal of the given size, both sides open; -1 on failure.
 struct TestPty {
     int master = -1;
