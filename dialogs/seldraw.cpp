@@ -139,12 +139,18 @@ void first_cursor(int* start)
     selclrsrch(l, 0);
 }
 
+// A bordered window carries the markers on its top and bottom border.
+// Without a border the row above the window is not the window's and is not
+// saved under it, while its own top row holds cells: the previous-page
+// marker goes to the window's last row, which a framed list leaves free
+// below the next-page marker's.
 void put_marker(const char* text, bool right)
 {
+    const framerec* f = &sel.listframe;
     if (right)
-        winright(&sel.listframe, text, sel.win.height - 2, sel.win.width - 2);
+        winright(f, text, sel.win.height - 2, sel.win.width - 2);
     else
-        winputs(&sel.listframe, text, -1, 1);
+        winputs(f, text, (f->flags & WIN_BORDER) ? -1 : sel.win.height - 1, 1);
 }
 
 void update_markers()

@@ -222,6 +222,85 @@ TEST_F(SelDraw, PageMarkers)
     EXPECT_EQ(shots[1][4].substr(2, 9), " NAMEXY11");
 }
 
+// Where a text stands in rows [top, top + n) of a shot, cut to columns
+// [left, left + width): {row, column}, or {-1, -1}.
+std::pair<int, int> find_in(const std::vector<std::string>& shot, const std::string& text, int top, int n, int left,
+                            int width)
+{
+    for (int r = top; r < top + n; ++r) {
+        size_t at = shot[r].substr(left, width).find(text);
+        if (at != std::string::npos)
+            return {r, left + static_cast<int>(at)};
+    }
+    return {-1, -1};
+}
+
+// Whatever the list draws while it pages, markers included, lies inside the
+// rectangle that it saved, hides no cell, and is gone when the list ends.
+TEST_F(SelDraw, PageMarkersStayInsideTheWindowItSaved)
+{
+    struct Case {
+        const char* what;
+        int nobox, shadows;
+    } cases[] = {{"bordered", 0, 0}, {"no border", 1, 0}, {"no border, shadows", 1, 1}, {"bordered, shadows", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_reset_for_test();
+        shots.clear();
+        show_pattern(24);
+        scrflush();
+        const std::vector<std::string> before = console.dump();
+        ASSERT_EQ(before.at(1), pattern(1)) << "the terminal shows the background";
+        list = SelList{};
+        display.nobox = c.nobox;
+        display.shadowcols = c.shadows ? 2 : 0;
+        display.shadowrows = c.shadows ? 1 : 0;
+        list.Row = 2, list.Col = 20, list.Width = 14, list.Height = 6;
+        list.Framed = 1;
+        list.ListFlags = 0x05;
+        names(numbered(12, "NA"), 4);
+        // Pages 1, 2, 3 and back to 2, where the list ends with both markers up.
+        show_first_page("[DTAB][DTAB][UTAB]");
+        const int pages[] = {0, 1, 2, 1};
+        ASSERT_EQ(shots.size(), 4u);
+        ASSERT_GE(sel.pages, 3);
+        const int top = sel.win.row, left = sel.win.col;
+        const int height = sel.win.height + display.shadowrows, width = sel.win.width + display.shadowcols;
+        std::pair<int, int> shown_next{-1, -1};
+        for (int k = 0; k < 4; ++k) {
+            const int p = pages[k];
+            SCOPED_TRACE(k);
+            const std::vector<std::string>& s = shots[k];
+            std::string changed; // cells outside the saved rectangle that differ
+            for (int r = 0; r < 24; ++r) {
+                for (int col = 0; col < 80; ++col) {
+                    bool outside = r < top || r >= top + height || col < left || col >= left + width;
+                    if (outside && s[r][col] != pattern(r)[col])
+                        changed += " " + std::to_string(r) + "," + std::to_string(col) + "=" + s[r][col];
+                }
+            }
+            EXPECT_EQ(changed, "");
+            auto prev = find_in(s, "<<More", top, height, left, width);
+            auto next = find_in(s, "More>>", top, height, left, width);
+            EXPECT_EQ(prev.first >= 0, p > 0) << "the previous-page marker";
+            EXPECT_EQ(next.first >= 0, p < sel.pages - 1) << "the next-page marker";
+            if (next.first < 0 && shown_next.first >= 0) {
+                EXPECT_EQ(s[shown_next.first].substr(shown_next.second, 6), std::string(6, c.nobox ? ' ' : H))
+                    << "the erase text";
+            }
+            if (next.first >= 0)
+                shown_next = next;
+            for (int i = 0; i < sel.rows; ++i) {
+                std::string name = numbered(12, "NA")[p * sel.rows + i];
+                EXPECT_GE(find_in(s, name, top, height, left, width).first, 0) << name << " is hidden";
+            }
+        }
+        EXPECT_TRUE(screen_untouched()) << "the list left something behind";
+        scrflush();
+        EXPECT_EQ(console.dump(), before);
+    }
+}
+
 TEST_F(SelDraw, RowsEndingEarlyBlankTheRestOfTheWindow)
 {
     struct Case {

@@ -1,5 +1,6 @@
 """dalvo end to end: menus, items, submenus and leaving."""
 import os
+import re
 import signal
 import subprocess
 import unittest
@@ -178,6 +179,25 @@ class FileName(DalvoTest):
         p.keys("e")
         p.wait_for("Enter Selection")
         self.assertEqual(self.tree.read("qxname"), "[unset]\n", "an empty name takes QXNAME away")
+
+    def test_page_markers_without_borders_go_with_the_list(self):
+        for n in range(120):
+            self.tree.write("data/zarnel/d%03d/map" % n, "x")
+        main_menu(self.tree, [{"key": "F", "text": "Set file", "cmd": "#"}])
+        p = self.start(env={"QXDATA": self.tree.path("data"), "QXNOBOX": "ON"})
+        p.wait_for("Main Menu")
+        p.keys("f")
+        p.wait_for("More>>")
+        p.keys("NPage")
+        rows = p.wait_for("<<More").splitlines()
+        self.assertFalse(any("More>>" in r for r in rows), "the second page is the last")
+        first = next(i for i, r in enumerate(rows) if re.search(r"\bd\d{3}\b", r))
+        marker = next(i for i, r in enumerate(rows) if "<<More" in r)
+        self.assertGreater(marker, first, "above the first row of names lies no window")
+        p.keys("Escape")
+        s = p.wait_for("Current file name")
+        self.assertNotIn("<<More", s)
+        self.assertNotIn("More>>", s)
 
 
 class Levels(DalvoTest):
