@@ -393,7 +393,8 @@ class Leftovers(DalvoTest):
     # (what the child leaves set, its printf text, whether the screen depends on it)
     CHILDREN = [("origin mode in a scroll region", ORIGIN, True),
                 ("a scroll region", r"\033[5;20r", True),
-                ("insert mode", r"\033[4h", True)]
+                ("insert mode", r"\033[4h", True),
+                ("mouse reports", r"\033[?1000h\033[?1003h", False)]
 
     def menu(self, seq):
         """The child first, so that the highlight starts on it; then a pause

@@ -389,7 +389,8 @@ TEST_F(PtyTest, FirstFrameErasesOnceAndANoOpRefreshWritesNothing) {
     EXPECT_EQ(drain(), "");
     EXPECT_EQ(t.wait_input(0), 0);
     std::string first = drain();
-    EXPECT_EQ(first.rfind("\033[?7l\033[?1h\033=\033[?2026h\033[?6l\033[1;25r\033[4l", 0), 0u) << first;
+    EXPECT_EQ(first.rfind("\033[?7l\033[?1h\033=\033[?1006l\033[?1002l\033[?1000l\033[?2026h"
+                          "\033[?6l\033[1;25r\033[4l", 0), 0u) << first;
     EXPECT_EQ(count(first, "\033[?2026h"), 1u);
     EXPECT_EQ(count(first, "\033[H\033[2J"), 1u);
     EXPECT_EQ(count(first, "\033[K"), 0u);
