@@ -251,9 +251,11 @@ bool TermConsole::program_mode(bool mouse_input) {
         prefix_ += caps_.rmam;
         prefix_ += caps_.smkx;
     }
+    // Reports that a child left on would reach the decoder as typed keys.
+    bool from_start = !in_program_ && caps_.dec_modes;
     if (mouse_input && !mouse_)
         prefix_ += mouse_on_seq;
-    else if (!mouse_input && mouse_)
+    else if (!mouse_input && (mouse_ || from_start))
         prefix_ += mouse_off_seq;
     in_program_ = true;
     mouse_ = mouse_input;

@@ -1,6 +1,7 @@
 // The terminal backend: the console on a real terminal, driven by its
-// terminfo entry. Program mode is termios raw mode with autowrap off and
-// the keypad transmitting; the termios found at open are the start modes.
+// terminfo entry. Program mode is termios raw mode with autowrap off, the
+// keypad transmitting and mouse reports only when asked for; the termios
+// found at open are the start modes.
 // Keys come through the KeyDecoder, the picture goes out through a
 // TermScreen, so only cells that changed are written. With an output that
 // is not a terminal nothing is ever written to it. The control flag is set

@@ -63,6 +63,13 @@ void function_keys(std::vector<KeySeq>& keys) {
     function_key(keys, "kf0", 9, 0);
 }
 
+bool sets_dec_modes(const TermCaps& c) {
+    for (const std::string* s : {&c.smam, &c.rmam, &c.smkx, &c.rmkx, &c.civis, &c.cnorm})
+        if (s->find("\033[?") != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string strip_padding(const std::string& s) {
@@ -115,6 +122,7 @@ TermCaps TermCaps::ansi() {
     c.se = std::string("\033[0 q");
     c.smam = std::string("\033[?7h");
     c.rmam = std::string("\033[?7l");
+    c.dec_modes = true;
     return c;
 }
 
@@ -173,6 +181,7 @@ bool load_terminfo(const char* name, int fd, TermCaps& caps, std::string& error)
         c.rmam = str_cap("rmam");
         c.smkx = str_cap("smkx");
         c.rmkx = str_cap("rmkx");
+        c.dec_modes = sets_dec_modes(c);
         c.acsc = str_cap("acsc");
         c.smacs = str_cap("smacs");
         c.rmacs = str_cap("rmacs");

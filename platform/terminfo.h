@@ -28,6 +28,10 @@ struct TermCaps {
     // last column after a character there, so that cell is safe to write.
     bool am = true, xenl = true;
     std::string smam, rmam, smkx, rmkx;
+    // The entry's own mode strings set DEC private modes (CSI ? n h), so
+    // the terminal takes those that no capability names, origin mode and
+    // mouse reporting among them.
+    bool dec_modes = false;
     // Inserting characters: one blank, n blanks, or an insert mode.
     std::string ich1, ich, smir, rmir;
     // The line-drawing set: pairs of a VT100 name and the byte to send.

@@ -87,6 +87,7 @@ void TermScreen::invalidate() {
     fresh_ = true;
     released_ = false;
     acs_on_ = false;
+    modes_unknown_ = true;
 }
 
 void TermScreen::forget_cursor() { at_row_ = at_col_ = -1; }
@@ -99,6 +100,7 @@ void TermScreen::overwritten() {
     shown_visible_ = -1;
     shown_shape_ = -1;
     acs_on_ = false;
+    modes_unknown_ = true;
 }
 
 void TermScreen::drawn(int row, int col, int n) {
@@ -255,6 +257,25 @@ void TermScreen::put_glyph(std::string& out, unsigned char ch) {
     out.append(g.bytes, g.len);
 }
 
+// What a child may leave set that the moves and cell writes depend on:
+// origin mode (addresses count from the scroll region's top), a scroll
+// region (a line feed at its bottom scrolls) and insert mode (a glyph pushes
+// the row right). Setting the region homes the cursor, under origin mode to
+// the region's top, so origin mode goes first; the cursor is then unknown.
+void TermScreen::reset_modes(std::string& out) {
+    if (caps_.dec_modes)
+        out += "\033[?6l";
+    out += tparm_of(caps_.csr, 0, view_rows() - 1);
+    // Insert mode is ANSI's own, not a private mode: where the entry has no
+    // rmir it is reset the ANSI way.
+    if (!caps_.rmir.empty())
+        out += caps_.rmir;
+    else if (caps_.dec_modes)
+        out += "\033[4l";
+    at_row_ = at_col_ = -1;
+    modes_unknown_ = false;
+}
+
 // The first frame: one erase of the whole display in the colours most
 // cells have, so that only the others are written.
 void TermScreen::clear_all(std::string& out) {
@@ -354,7 +375,12 @@ void TermScreen::insert_last_cell(std::string& out, int row) {
 
 void TermScreen::render(std::string& out, bool waiting) {
     std::string body;
-    body.swap(pending_);
+    // The region a pending scroll sets counts from the top of the screen
+    // only once origin mode is off.
+    if (modes_unknown_)
+        reset_modes(body);
+    body += pending_;
+    pending_.clear();
     if (fresh_) {
         clear_all(body);
         fresh_ = false;
@@ -387,6 +413,7 @@ void TermScreen::render(std::string& out, bool waiting) {
 
 void TermScreen::render_notice(std::string& out, const std::string& text) {
     invalidate();
+    reset_modes(out);
     out += caps_.sgr0;
     out += caps_.clear;
     std::string lines = wrap_words(text, view_cols_ > 0 ? view_cols_ : 1);

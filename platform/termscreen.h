@@ -26,7 +26,8 @@ public:
     // terminal is forgotten.
     void resize(int cols, int rows, int view_cols, int view_rows);
     // Forgets what the terminal shows, so that the next frame clears it
-    // and paints all.
+    // and paints all; that frame first puts back the modes that moves and
+    // cell writes depend on (see overwritten()).
     void invalidate();
     // Nothing is known of what the terminal shows.
     bool fresh() const { return fresh_; }
@@ -35,7 +36,8 @@ public:
     // Something else wrote on the terminal: what it shows stays there until
     // drawn over, but no cell of it is trusted. A cell drawn after this goes
     // out whatever the terminal was believed to show, the first move is an
-    // absolute one and the colours, character set and cursor are set anew.
+    // absolute one and the colours, character set and cursor are set anew,
+    // after origin mode, the scroll region and insert mode are put back.
     void overwritten();
     // Notes n cells drawn into the grid from (row, col), a run as the
     // grid's calls have it.
@@ -80,6 +82,7 @@ private:
     void move(std::string& out, int row, int col);
     void set_attr(std::string& out, int attr);
     void put_glyph(std::string& out, unsigned char ch);
+    void reset_modes(std::string& out);
     void clear_all(std::string& out);
     void draw_row(std::string& out, int row);
     bool last_cell_safe() const;
@@ -102,6 +105,7 @@ private:
     bool fresh_ = true;      // nothing known: the next frame clears first
     bool released_ = false;  // handed back: cells only
     bool acs_on_ = false;
+    bool modes_unknown_ = true; // someone else had the terminal: reset_modes() first
     int at_row_ = -1, at_col_ = -1; // where the terminal's cursor is; -1: not known
     int at_attr_ = -1;              // the terminal's colours; -1: not known
     Pen at_pen_;

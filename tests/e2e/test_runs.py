@@ -7,7 +7,7 @@ import signal
 import time
 import unittest
 
-from harness import DalvoTest, wait_ended
+from harness import DalvoTest, wait_ended, wait_file
 from test_terminal import rows_of
 
 PAUSE = "Press Enter to continue:"
@@ -403,3 +403,94 @@ class Breaks(DalvoTest):
         p.wait_for("Main Menu")
         p.keys("x")
         self.assertEqual(p.exit_code(), 0)
+
+
+class Leftovers(DalvoTest):
+    """A child that leaves the terminal in modes that cursor moves, cell
+    writes or key reports depend on: the menu after it and after moving the
+    highlight is the menu before it, and tmux, the terminal, is back in the
+    modes it had before. Ctrl-L puts the screen's modes back as well, when
+    something else left them while dalvo waited."""
+
+    MODES = ("origin_flag", "insert_flag", "scroll_region_upper", "scroll_region_lower",
+             "mouse_any_flag", "mouse_button_flag", "mouse_standard_flag", "wrap_flag",
+             "keypad_cursor_flag", "keypad_flag")
+    ORIGIN = r"\033[5;20r\033[?6h"
+    # (what the child leaves set, its printf text, whether the screen depends on it)
+    CHILDREN = [("origin mode in a scroll region", ORIGIN, True),
+                ("a scroll region", r"\033[5;20r", True),
+                ("insert mode", r"\033[4h", True),
+                ("mouse reports", r"\033[?1000h\033[?1003h", False)]
+
+    def menu(self, seq):
+        """The child first, so that the highlight starts on it; then a pause
+        after a plain child and one after this child."""
+        main_menu(self.tree, [{"key": "C", "text": "Child", "cmd": "printf '%s'; touch %s" % (seq, self.ran)},
+                              {"key": "P", "text": "Pause", "cmd": "@true"},
+                              {"key": "Q", "text": "Pause after the child", "cmd": "@printf '%s'" % seq}])
+
+    def look(self, p):
+        """The rows' text, their cells (padded with erased blanks), the
+        cursor and the terminal's modes."""
+        cells = [row + [(" ", None)] * (80 - len(row)) for row in seen(p)[:25]]
+        fmt = ",".join("#{%s}" % m for m in ("cursor_x", "cursor_y") + self.MODES)
+        return ["".join(ch for ch, _ in row) for row in cells], cells, p.tmux("display", "-p", fmt).stdout.strip()
+
+    def assert_back(self, p, want, when):
+        """The pane shows want once it has settled."""
+        for _ in range(50):
+            now = self.look(p)
+            if now == want:
+                return
+            time.sleep(0.1)
+        self.assertEqual(now[0], want[0], when)
+        self.assertEqual(now[2], want[2], when + ": the cursor and the modes " + ",".join(self.MODES))
+        self.assertEqual(now[1], want[1], when + ": the colours")
+
+    def there_and_back(self, p, before, when):
+        """Down moves the highlight away, Up brings it back."""
+        p.keys("Down")
+        for _ in range(50):
+            if self.look(p)[0] != before[0]:
+                break
+            time.sleep(0.1)
+        p.keys("Up")
+        self.assert_back(p, before, when + " and moving the highlight")
+
+    def write_over(self, p, seq):
+        """Writes on the pane's terminal as a program beside dalvo would."""
+        tty = p.tmux("display", "-p", "#{pane_tty}").stdout.strip()
+        with open(tty, "w") as t:
+            t.write("\033[3;5HFOREIGN-TEXT" + seq.replace(r"\033", "\033"))
+        p.wait_for("FOREIGN-TEXT")
+
+    def pause_row(self, p, key):
+        """The row the pause shows on, and its text."""
+        p.keys(key)
+        rows = p.wait_for(PAUSE).split("\n")
+        p.keys("Enter")
+        p.wait_gone(PAUSE)
+        return next((i, r.rstrip()) for i, r in enumerate(rows) if PAUSE in r)
+
+    def test_the_menu_comes_back_whole(self):
+        self.ran = self.tree.path("ran")
+        for term in ("xterm", "vt100", "tmux-256color"):
+            for what, seq, screen_mode in self.CHILDREN:
+                with self.subTest(term=term, child=what):
+                    self.menu(seq)
+                    p = self.start(env={"TERM": term})
+                    p.wait_for("Enter Selection")
+                    before = self.look(p)
+                    p.keys("Enter")
+                    wait_file(self.ran)
+                    os.remove(self.ran)
+                    self.assert_back(p, before, "after the child")
+                    self.there_and_back(p, before, "after the child")
+                    self.write_over(p, seq if screen_mode else "")
+                    p.keys("C-l")
+                    self.assert_back(p, before, "after Ctrl-L")
+                    self.there_and_back(p, before, "after Ctrl-L")
+                    if screen_mode:
+                        self.assertEqual(self.pause_row(p, "q"), self.pause_row(p, "p"), "the pause")
+                    p.keys("x")
+                    self.assertEqual(p.exit_code(), 0)

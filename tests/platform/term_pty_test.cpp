@@ -250,7 +250,7 @@ TEST_F(PtyTest, OverwrittenSendsTheCellsDrawnAgain) {
     size_t frame = again.find("\033[?2026h");
     ASSERT_NE(frame, std::string::npos) << again;
     EXPECT_EQ(again.substr(frame),
-              "\033[?2026h\033[4;11H\033(B\033[0;1;37;44m===\033[8;1H==\033[H\033[?12l\033[?25h\033[?2026l\a");
+              "\033[?2026h\033[?6l\033[1;25r\033[4l\033[4;11H\033(B\033[0;1;37;44m===\033[8;1H==\033[H\033[?12l\033[?25h\033[?2026l\a");
 }
 
 // Text past the cells goes out as it is; the cursor is then not where the
@@ -391,7 +391,8 @@ TEST_F(PtyTest, FirstFrameErasesOnceAndANoOpRefreshWritesNothing) {
     EXPECT_EQ(drain(), "");
     EXPECT_EQ(t.wait_input(0), 0);
     std::string first = drain();
-    EXPECT_EQ(first.rfind("\033[?7l\033[?1h\033=\033[?2026h", 0), 0u) << first;
+    EXPECT_EQ(first.rfind("\033[?7l\033[?1h\033=\033[?1006l\033[?1002l\033[?1000l\033[?2026h"
+                          "\033[?6l\033[1;25r\033[4l", 0), 0u) << first;
     EXPECT_EQ(count(first, "\033[?2026h"), 1u);
     EXPECT_EQ(count(first, "\033[H\033[2J"), 1u);
     EXPECT_EQ(count(first, "\033[K"), 0u);

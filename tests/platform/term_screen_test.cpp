@@ -8,6 +8,8 @@ namespace {
 using namespace con;
 
 const std::string sync_begin = "\033[?2026h", sync_end = "\033[?2026l";
+// Origin mode off, the whole screen as scroll region, insert mode off.
+const std::string modes_back = "\033[?6l\033[1;25r\033[4l";
 
 std::string frame(const std::string& body) { return sync_begin + body + sync_end; }
 
@@ -155,7 +157,7 @@ TEST_F(TermScreenTest, InvalidateRepaintsEverything) {
     screen.invalidate();
     std::string out = render();
     // One erase of the display in the blank cells' colours, then the rest.
-    EXPECT_EQ(out.rfind(sync_begin + "\033[0;37;40m\033[H\033[2J", 0), 0u) << out;
+    EXPECT_EQ(out.rfind(sync_begin + modes_back + "\033[0;37;40m\033[H\033[2J", 0), 0u) << out;
     EXPECT_EQ(printed(out), "Q");
 }
 
@@ -179,7 +181,7 @@ TEST_F(TermScreenTest, OverwrittenSendsEveryDrawnCellAndKeepsTheRest) {
         draw(5, c, ' ');
     // An absolute first move, the colours and the cursor set anew; the
     // blanks of row 5 are written, not erased to the end of the row.
-    EXPECT_EQ(render(), frame("\033[6;1H\033[0;37;40m      \033[11;11HQ\033[C \033[4 q\033[?25l"));
+    EXPECT_EQ(render(), frame(modes_back + "\033[6;1H\033[0;37;40m      \033[11;11HQ\033[C \033[4 q\033[?25l"));
     EXPECT_EQ(render(), "") << "drawn once, the cells are known again";
     put(10, 20, 'Q'); // changed without a note: the belief holds for it
     EXPECT_EQ(render(), frame("\033[7CQ"));
@@ -193,6 +195,67 @@ TEST_F(TermScreenTest, OverwrittenCellsThatAScrollMovesGoOut) {
     ASSERT_TRUE(screen.scroll({4, 5, 4, 9}, 4, 6, Cell{'.', 0x07}));
     // Every cell the move covers, the blanks it moved too.
     EXPECT_EQ(printed(render()), ".kk   ");
+}
+
+// Whenever someone else may have had the terminal, the next frame first
+// puts back the modes that moves and cell writes depend on, once; on a
+// smaller terminal the region is its rows. A scroll drawn then sets its
+// region only after origin mode is off.
+TEST_F(TermScreenTest, ModesComeBackFirstAfterOthersHadTheTerminal) {
+    put(10, 10, 'Q');
+    render();
+    struct Case {
+        const char* what;
+        void (*had)(TermScreen&);
+        std::string begins;
+    } cases[] = {
+        {"repaint", [](TermScreen& s) { s.invalidate(); }, modes_back + "\033[0;37;40m\033[H\033[2J"},
+        {"smaller terminal", [](TermScreen& s) { s.resize(80, 25, 80, 24); },
+         "\033[?6l\033[1;24r\033[4l\033[0;37;40m\033[H\033[2J"},
+        {"written over", [](TermScreen& s) { s.overwritten(); }, modes_back + "\033[4 q"},
+        {"written over, then a scroll",
+         [](TermScreen& s) {
+             s.overwritten();
+             s.scroll({1, 0, 24, 79}, 0, 0, Cell{' ', 0x07});
+         },
+         modes_back + "\033[1;25r\033[25;1H\n\033[1;25r"},
+    };
+    for (const Case& c : cases) {
+        c.had(screen);
+        std::string out = render();
+        EXPECT_EQ(out.rfind(sync_begin + c.begins, 0), 0u) << c.what << ": " << testing::PrintToString(out);
+        EXPECT_EQ(out.find("\033[?6l", 1), out.rfind("\033[?6l")) << c.what << ": once";
+        EXPECT_EQ(render().find("\033[?6l"), std::string::npos) << c.what << ": and not again";
+        screen.resize(80, 25, 80, 25);
+        render();
+    }
+    std::string notice;
+    screen.render_notice(notice, "Too small.");
+    EXPECT_EQ(notice.rfind(modes_back + "\033[m\033[H\033[2J", 0), 0u) << testing::PrintToString(notice);
+}
+
+// The entry names the scroll region and insert mode; origin mode, which no
+// capability names, goes to terminals whose entry sets DEC private modes,
+// and so does insert mode where the entry has no rmir.
+TEST(TermScreenModes, ByTheEntry) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"xterm", modes_back}, {"vt100", modes_back}, {"screen", modes_back},
+        {"linux", modes_back}, {"ansi", ""},
+    };
+    for (const auto& [term, want] : cases) {
+        TermCaps caps;
+        std::string error;
+        ASSERT_TRUE(load_terminfo(term, -1, caps, error)) << error;
+        TermScreen s(80, 25);
+        s.set_caps(caps);
+        std::string out;
+        s.render(out);
+        EXPECT_EQ(out.rfind(sync_begin + want, 0), 0u) << term << ": " << testing::PrintToString(out);
+        if (want.empty()) {
+            EXPECT_EQ(out.find("\033[?6l"), std::string::npos) << term;
+            EXPECT_EQ(out.find("\033[4l"), std::string::npos) << term;
+        }
+    }
 }
 
 TEST_F(TermScreenTest, ScrollUpUsesTheTerminal) {
