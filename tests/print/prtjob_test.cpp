@@ -182,6 +182,25 @@ TEST_F(JobTest, SpoolerJobGoesToThePrintCommand)
     EXPECT_EQ(read_file(tmp.file("lp.args")), "-d\nOffice Laser; rm -rf x\n-o\nraw\n-t\nZarnel document\n");
 }
 
+// The record held the page-end mark of the file job it opened before; the
+// spooler ends its own pages.
+TEST_F(JobTest, ASpooledJobAfterAFileJobEjectsNoPage)
+{
+    fake_lp();
+    dict("default", "#d\n");
+    env.set("QXPRT", tmp.file("first.txt"));
+    prtSetup();
+    ASSERT_NE(prtOpen(), nullptr);
+    ASSERT_EQ(prtCur->eject, 1);
+    prtString("f\n");
+    ASSERT_NE(prtSetCode(1, "WIN:Laser"), nullptr);
+    EXPECT_EQ(prtCur->spooled, 1);
+    EXPECT_EQ(prtCur->eject, 0);
+    prtString("s\n");
+    prtClose();
+    EXPECT_EQ(read_file(tmp.file("lp.job")), "s\r\n");
+}
+
 TEST_F(JobTest, SpoolerWithoutPrintCommandFailsTheOpen)
 {
     make_dirs(tmp.file("empty"));
