@@ -76,17 +76,6 @@ std::string temp_directory()
     return v && *v ? v : ".";
 }
 
-// The shell quotes a batch file name so that "$$" in it never expands; a
-// quote in a directory's name goes between double quotes, which the shell
-// and the word splitter of the process layer both read.
-std::string quoted(const std::string& path)
-{
-    std::string out = "'";
-    for (char c : path)
-        out += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
-    return out + "'";
-}
-
 // Finds a free batch file name and copies the script into it.
 bool make_batch(const std::string& script)
 {
@@ -266,7 +255,7 @@ char* menu_prepcmd(char* command)
         run_report("Cannot create temp batch file");
         return nullptr;
     }
-    mc.prepared = quoted(mc.batname) + args;
+    mc.prepared = proc_quote(mc.batname) + args;
     return mc.prepared.data();
 }
 

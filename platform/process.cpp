@@ -200,6 +200,14 @@ std::vector<std::string> proc_words(const char* line)
     return words;
 }
 
+std::string proc_quote(const std::string& text)
+{
+    std::string q = "'";
+    for (char c : text)
+        q += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+    return q + "'";
+}
+
 void proc_first_word_slashes(char* command)
 {
     for (char* p = command; *p && *p != ' '; ++p)

@@ -12,6 +12,11 @@
 // ordinary characters. A quote left open runs to the end of the line.
 std::vector<std::string> proc_words(const char* line);
 
+// A text as one word of a command line that neither the shell nor
+// proc_words changes: single quotes around all of it, each quote of its own
+// written as "'" (the two read that form alike), so "$$" never expands.
+std::string proc_quote(const std::string& text);
+
 struct ProcPlan {
     // The program that reads the command line (the command interpreter, or
     // /bin/sh for a batch file); empty when the command names its program.

@@ -324,21 +324,6 @@ void run_postprint(const char* cmdline, long* code)
         *code = -1;
 }
 
-// The path as one word that neither the shell nor the command-line split
-// can change: single quotes around all of it, each quote of its own written
-// as "'" (the two agree on both forms).
-std::string quoted_path(const char* path)
-{
-    std::string q = "'";
-    for (const char* p = path; *p; ++p) {
-        if (*p == '\'')
-            q += "'\"'\"'";
-        else
-            q += *p;
-    }
-    return q + "'";
-}
-
 // A job whose output failed while it opened (its init code, the page end of
 // a reopen) is closed, and its open fails as one whose destination could not
 // be opened.
@@ -798,7 +783,7 @@ void prtPostPrint(const char* path)
     bool verbose = cmd[0] == '@';
     if (verbose)
         ++cmd;
-    std::string cmdline = std::string(cmd) + " " + quoted_path(path);
+    std::string cmdline = std::string(cmd) + " " + proc_quote(path);
     BrkCritical hold;
     cursor_to(22, 0);
     tfunc(K_CRON);

@@ -202,25 +202,6 @@ int act_roff(int i)
     return i;
 }
 
-// Folds a cursor at or past the given column into the following rows and
-// scrolls it back onto the screen; true when it moved on to another row.
-bool fold_cursor(int limit)
-{
-    bool moved = false;
-    while (curcol >= limit && curcol >= SCR_COLS) {
-        curcol -= SCR_COLS;
-        ++currow;
-        moved = true;
-    }
-    while (currow >= SCR_ROWS) {
-        scrscroll();
-        --currow;
-    }
-    return moved;
-}
-
-bool cursor_moves_past_end() { return fold_cursor(SCR_COLS + 1); }
-
 } // namespace
 
 namespace {
@@ -240,7 +221,7 @@ int tfunc(int c)
         bool moved = cursor_fold();
         scrfill(c, attrcur, 1, currow, curcol);
         ++curcol;
-        wrapped = moved || cursor_moves_past_end() ? 1 : 0;
+        wrapped = moved ? 1 : 0;
         return c;
     }
     if (termmode < 0)
@@ -286,14 +267,26 @@ int cursor_to(int row, int col)
     return 0;
 }
 
-bool cursor_fold() { return fold_cursor(SCR_COLS); }
+bool cursor_fold()
+{
+    bool moved = false;
+    while (curcol >= SCR_COLS) {
+        curcol -= SCR_COLS;
+        ++currow;
+        moved = true;
+    }
+    while (currow >= SCR_ROWS) {
+        scrscroll();
+        --currow;
+    }
+    return moved;
+}
 
 void cursor_step()
 {
+    bool moved = cursor_fold();
     ++curcol;
-    wrapped = 0;
-    if (cursor_moves_past_end())
-        wrapped = 1;
+    wrapped = moved ? 1 : 0;
 }
 
 int keyidx_byname(const char* name)
