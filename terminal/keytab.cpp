@@ -202,6 +202,24 @@ int act_roff(int i)
     return i;
 }
 
+// Before tfunc writes a character after the last column: the cursor moves
+// to column 0 of the next row, the screen scrolling on the bottom row, so
+// that nothing lands below the screen. True when it moved.
+bool cursor_fold()
+{
+    bool moved = false;
+    while (curcol >= SCR_COLS) {
+        curcol -= SCR_COLS;
+        ++currow;
+        moved = true;
+    }
+    while (currow >= SCR_ROWS) {
+        scrscroll();
+        --currow;
+    }
+    return moved;
+}
+
 } // namespace
 
 namespace {
@@ -265,21 +283,6 @@ int cursor_to(int row, int col)
     currow = row;
     curcol = col;
     return 0;
-}
-
-bool cursor_fold()
-{
-    bool moved = false;
-    while (curcol >= SCR_COLS) {
-        curcol -= SCR_COLS;
-        ++currow;
-        moved = true;
-    }
-    while (currow >= SCR_ROWS) {
-        scrscroll();
-        --currow;
-    }
-    return moved;
 }
 
 void cursor_step()

@@ -45,10 +45,6 @@ int tfunc(int c);
 int has_tfunc(int value);
 int cursor_to(int row, int col);
 void cursor_step();
-// Before a character is written after the last column: the cursor moves to
-// column 0 of the next row, the screen scrolling on the bottom row, so that
-// nothing lands below the screen. True when it moved.
-bool cursor_fold();
 int keyidx_byname(const char* name);
 int keyidx_byvalue(int value);
 int keyvalue_byname(const char* name);

@@ -14,6 +14,23 @@ namespace {
 
 int len_of(const char* text) { return static_cast<int>(std::strlen(text)); }
 
+// The cell under the cursor as the image addresses it: column 80 of a row is
+// column 0 of the next. The cell writers never scroll, and row 24, the
+// console's 25th row, is theirs too; after its last column the cursor reaches
+// no cell, so nothing is written there.
+struct CellPos {
+    int row, col;
+};
+CellPos cursor_cell()
+{
+    CellPos at{currow, curcol};
+    if (at.col >= SCR_COLS && at.row < SCR_ROWS) {
+        at.col -= SCR_COLS;
+        ++at.row;
+    }
+    return at;
+}
+
 // Places a markup result so that it stays on its row: cells left of column
 // 0 or right of endcol are cut off.
 void place_on_row(MsgText r, int start, int row, int endcol)
@@ -153,9 +170,11 @@ void showchar(int c)
         tfunc(c);
         return;
     }
-    cursor_fold();
+    CellPos at = cursor_cell();
+    if (at.col >= SCR_COLS)
+        return;
     char b = static_cast<char>(c);
-    scrputa(&b, 1, currow, curcol);
+    scrputa(&b, 1, at.row, at.col);
 }
 
 void cursor_advance(int row, int col, int n)
@@ -170,8 +189,10 @@ void cursor_advance(int row, int col, int n)
 
 void putcell(int c)
 {
-    cursor_fold();
+    CellPos at = cursor_cell();
+    if (at.col >= SCR_COLS)
+        return;
     char b = static_cast<char>(c);
-    scrtext(&b, 1, currow, curcol);
-    cursor_to(currow, curcol + 1);
+    scrtext(&b, 1, at.row, at.col);
+    cursor_to(at.row, at.col + 1);
 }

@@ -43,20 +43,23 @@ TEST_F(Tfunc, EightyFirstCharacterWrapsAndTheLineFeedAfterItDoesNothing)
 }
 
 // A character written after the last column goes to column 0 of the next
-// row; on the bottom row the screen scrolls first, and nothing is drawn on
-// the console's 25th row.
-TEST_F(Tfunc, ACharacterAfterTheLastColumnWrapsOntoTheScreen)
+// row. Only tfunc scrolls: on the bottom row it scrolls first, and nothing
+// is drawn on the console's 25th row. The cell writers put the cell where
+// the image has it, row 23 running on into the 25th row.
+TEST_F(Tfunc, ACharacterAfterTheLastColumnWrapsOntoTheNextRow)
 {
     struct Writer {
         const char* name;
         void (*write)();
         char shown; // as the image holds it
+        bool scrolls;
     } writers[] = {
-        {"tfunc", [] { tfunc('b'); }, 'b'},
-        {"showchar of a control code", [] { showchar(7); }, 7},
-        {"putcell", [] { putcell('b'); }, 'b'},
+        {"tfunc", [] { tfunc('b'); }, 'b', true},
+        {"showchar of a control code", [] { showchar(7); }, 7, false},
+        {"putcell", [] { putcell('b'); }, 'b', false},
     };
     for (const Writer& w : writers) {
+        con::Cell glyph; // the cell as the console showed it on row 6
         for (int row : {5, 23}) {
             SCOPED_TRACE(std::string(w.name) + " on row " + std::to_string(row));
             con_clrscr();
@@ -66,17 +69,26 @@ TEST_F(Tfunc, ACharacterAfterTheLastColumnWrapsOntoTheScreen)
             tfunc('a');
             ASSERT_EQ(curcol, 80);
             w.write();
-            const int landed = row == 23 ? 23 : row + 1;
+            const bool scrolled = w.scrolls && row == 23;
+            const int landed = scrolled ? 23 : row + 1;
             EXPECT_EQ(currow, landed);
             EXPECT_EQ(curcol, 1);
             EXPECT_EQ(plane_row(landed), std::string(1, w.shown) + std::string(79, ' '));
             EXPECT_EQ(plane_row(landed - 1), std::string(79, ' ') + "a");
-            EXPECT_EQ(plane_row(0), row == 23 ? std::string(80, 'x') : std::string(80, ' '))
-                << "the screen scrolled only for the bottom row";
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(scrimage.chars) + 1920, 80), std::string(80, ' '))
-                << "the 25th row of the image";
+            EXPECT_EQ(plane_row(0), scrolled ? std::string(80, 'x') : std::string(80, ' '))
+                << "the screen scrolled only for tfunc on the bottom row";
+            EXPECT_EQ(plane_row(1), scrolled ? std::string(80, ' ') : std::string(80, 'x'));
+            if (landed != 24) {
+                EXPECT_EQ(plane_row(24), std::string(80, ' ')) << "the 25th row of the image";
+            }
             scrrefresh();
-            EXPECT_EQ(console_row(24), "") << "the console's 25th row";
+            if (landed == 24) {
+                EXPECT_EQ(console.cell(24, 0), glyph) << "the console's 25th row shows it as row 6 did";
+            } else {
+                glyph = console.cell(landed, 0);
+                EXPECT_NE(glyph.ch, ' ') << "the console shows the cell";
+                EXPECT_EQ(console_row(24), "") << "the console's 25th row";
+            }
         }
     }
 }
