@@ -50,6 +50,9 @@ void puttext(const fieldrec* r, int offset, const char* text, int n)
         c = shown(c);
     scrtext(masked.data(), n, at / SCR_COLS, at % SCR_COLS);
 }
+// The value in its window; a window wider than the text shows no more than
+// the text, leaving the cells past it as they are.
+void showvalue(const fieldrec* r) { puttext(r, 0, r->text, imin(r->width, r->length)); }
 void fillattr(const fieldrec* r, int attr)
 {
     int at = linear(r, 0);
@@ -148,7 +151,7 @@ int client_exchange(RemoteDialogs& remote, fieldrec* r, int clientflags, bool la
     if (st.dispchar)
         fillchar(r, st.dispchar[0]);
     else
-        puttext(r, 0, r->text, r->width);
+        showvalue(r);
     ctx.pop();
     return result;
 }
@@ -461,7 +464,7 @@ int edit_until_valid(const fieldrec& at, bool hidden)
         if (hidden)
             fillchar(&at, '#');
         else
-            puttext(&at, 0, at.text, at.width);
+            showvalue(&at);
     } catch (const BreakJump&) {
         brk_mark();
     }

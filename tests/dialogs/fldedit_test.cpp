@@ -553,6 +553,94 @@ TEST_F(FieldEditor, FldredrawShowsTheWindowAgain)
     EXPECT_EQ(row_text(8, 5, 20), field.substr(10, 20));
 }
 
+// The echo and the redraws write only the field's own cells: on the last
+// rows nothing scrolls, and a window wider than the text reads no more of
+// the caller's bytes than the field's length.
+TEST_F(FieldEditor, WritesStayOnTheFieldsCells)
+{
+    struct Put {
+        int row, col;
+        std::string text;
+    };
+    struct Case {
+        const char* what;
+        const char* keys;
+        std::string buffer; // the caller's bytes, sized as given
+        void (*run)(char* text);
+        std::vector<Put> shown; // every cell that changes
+        std::string after;      // the caller's bytes afterwards
+    };
+    const std::string mark(1, END_MARK);
+    const Case cases[] = {
+        {"a field on row 23 runs on into row 24", "ABCDEFGHIJKLMNO[ENTR]", std::string(20, ' '),
+         [](char* t) { infld(t, 20, 20, 23, 70, 0, nullptr, 0, 0); },
+         {{23, 70, "ABCDEFGHIJ"}, {24, 0, "KLMNO     "}},
+         "ABCDEFGHIJKLMNO     "},
+        {"a field on row 24", "ABCDE[ENTR]", std::string(10, ' '),
+         [](char* t) { infld(t, 10, 10, 24, 10, 0, nullptr, 0, 0); },
+         {{24, 10, "ABCDE     "}},
+         "ABCDE     "},
+        {"a field on row 22 runs on into row 23", "ABCDEFGHIJKLMNO[ENTR]", std::string(20, ' '),
+         [](char* t) { infld(t, 20, 20, 22, 70, 0, nullptr, 0, 0); },
+         {{22, 70, "ABCDEFGHIJ"}, {23, 0, "KLMNO     "}},
+         "ABCDEFGHIJKLMNO     "},
+        {"a control code after the last column of row 23", "", "",
+         [](char*) {
+             cursor_to(23, 80);
+             showchar(3);
+         },
+         {{24, 0, "\x03"}},
+         ""},
+        {"a control code on row 24", "", "",
+         [](char*) {
+             cursor_to(24, 5);
+             showchar(4);
+         },
+         {{24, 5, "\x04"}},
+         ""},
+        {"a window wider than the text, edited until accepted", "X[ENTR]", "abcde",
+         [](char* t) { getfield_edit(t, 5, 5, 10, 12, 0); },
+         {{5, 10, "Xbcde"}, {5, 22, mark}},
+         "Xbcde"},
+        {"the same inside a longer record of the caller", "X[ENTR]", "abcdeZZZZZZZ",
+         [](char* t) { getfield_edit(t, 5, 5, 10, 12, 0); },
+         {{5, 10, "Xbcde"}, {5, 22, mark}},
+         "XbcdeZZZZZZZ"},
+        {"a window wider than the text, one input", "[CRGT][CRGT]Y[ENTR]", "abcde",
+         [](char* t) { infld(t, 5, 12, 5, 10, 0, nullptr, 0, 0); },
+         {{5, 10, "abYde"}},
+         "abYde"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> want;
+        for (int r = 0; r < 25; ++r) {
+            want.emplace_back(80, static_cast<char>('a' + r));
+            showraw(want.back().c_str(), r, 0);
+        }
+        for (const Put& p : c.shown)
+            want[p.row].replace(p.col, p.text.size(), p.text);
+        // Exactly the caller's size, so that a read past it is caught.
+        std::vector<char> text(c.buffer.begin(), c.buffer.end());
+        keys(c.keys);
+        c.run(text.data());
+        EXPECT_EQ(std::string(text.begin(), text.end()), c.after);
+        for (int r = 0; r < 25; ++r)
+            EXPECT_EQ(plane_row(r), want[r]) << "row " << r;
+        drop_keys();
+    }
+}
+
+TEST_F(ClientField, TheRedrawAfterFieldLeaveReadsOnlyTheFieldsLength)
+{
+    give(message(CM_FIELD_LEAVE, {0, 13, 0, 0, 0, 0, 0, 0, 0}, "vwxyz", 5));
+    std::string record = "abcdeZZZZZZZ";
+    EXPECT_EQ(infld(record.data(), 5, 12, 5, 10, 0, nullptr, 0, 0), 13);
+    EXPECT_EQ(record, "vwxyzZZZZZZZ");
+    EXPECT_EQ(row_text(5, 10, 5), "vwxyz");
+    EXPECT_EQ(row_text(5, 15, 65), std::string(65, '.')) << "the cells past the length";
+}
+
 TEST_F(FieldEditor, TheF6ArrowSetting)
 {
     struct Case {
